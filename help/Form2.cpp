@@ -1,0 +1,139 @@
+#include "help/Form2.h"
+
+#include "help/HelpPages.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionButton>
+#include <QUrl>
+#include <QWebEngineView>
+
+namespace quillon {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+QRect fromTwips(int left, int top, int width, int height)
+{
+    return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+                 height / kTwipsPerPixel);
+}
+
+// A push button whose caption wraps onto a second line when it is wider than
+// the button, as the long page captions of this window need.
+class WrappingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                       QPalette::ButtonText));
+        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
+    }
+};
+
+QLabel *addLabel(QWidget *parent, const char *name, const QString &text, QRect geometry,
+                 bool bold)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    if (bold) {
+        QFont font(QStringLiteral("Sans Serif"));
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSizeF(8.25);
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+} // namespace
+
+Form2::Form2(Host &host, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , host_(host)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("О программе"));
+    setFixedSize(10470 / kTwipsPerPixel, 6960 / kTwipsPerPixel);
+
+    addLabel(this, "Label1", QStringLiteral("Quillon, 2026"), fromTwips(120, 120, 2895, 255),
+             false);
+    Label5 = addLabel(this, "Label5", QStringLiteral("Текущая версия:"),
+                      fromTwips(2880, 120, 2535, 255), true);
+    addLabel(this, "Label3", QStringLiteral("Почта: —"), fromTwips(5520, 0, 1455, 495), true);
+    addLabel(this, "Label4", QStringLiteral("Сайт: —"), fromTwips(7080, 0, 1575, 495), true);
+
+    addPageButton("Command2", QStringLiteral("О программе Авторы"),
+                  fromTwips(120, 480, 1455, 495), kAboutPage);
+    addPageButton("Command3", QStringLiteral("Работа с программой"),
+                  fromTwips(1680, 480, 1455, 495), kWorkingPage);
+    addPageButton("Command4", QStringLiteral("Основы HTML"), fromTwips(3240, 480, 1455, 495),
+                  kHtmlPage);
+    addPageButton("Command5", QStringLiteral("Рекомендации и советы"),
+                  fromTwips(4800, 480, 1455, 495), kTipsPage);
+    addPageButton("Command6", QStringLiteral("История версий"),
+                  fromTwips(6360, 480, 1575, 495), kHistoryPage);
+
+    WebBrowser1 = new QWebEngineView(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setGeometry(fromTwips(120, 1080, 10215, 5295));
+
+    auto *ok = new WrappingButton(QStringLiteral("ОК"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setGeometry(fromTwips(8760, 6480, 1575, 375));
+    connect(ok, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+QPushButton *Form2::addPageButton(const char *name, const QString &caption, QRect geometry,
+                                  const QString &tail)
+{
+    auto *button = new WrappingButton(caption, this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    connect(button, &QPushButton::clicked, this, [this, tail] { showPage(tail); });
+    return button;
+}
+
+void Form2::showPage(const QString &tail)
+{
+    WebBrowser1->setUrl(QUrl::fromLocalFile(helpPagePath(host_.programFolder(), tail)));
+}
+
+void Form2::openPage(const QString &tail)
+{
+    showPage(tail);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form2::showEvent(QShowEvent *event)
+{
+    if (!placed_) {
+        placed_ = true;
+        if (const QScreen *screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+} // namespace quillon
