@@ -1,0 +1,32 @@
+#include "editor/Form1.h"
+#include "host/QtHost.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillon"));
+    // The windows are measured for a small dialog face at 96 dpi; this size lets
+    // every caption fit its box.
+    QFont face = QApplication::font();
+    face.setPointSizeF(8);
+    QApplication::setFont(face);
+
+    // Qt's own texts (standard buttons, file dialogs) in Russian.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    quillon::QtHost host(QApplication::arguments());
+    quillon::Form1 window(host);
+    QObject::connect(&window, &quillon::Form1::ended, &app, &QApplication::quit, Qt::QueuedConnection);
+    if (!window.startUp())
+        return 0;
+    window.show();
+    return app.exec();
+}

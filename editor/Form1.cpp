@@ -1,0 +1,527 @@
+#include "editor/Form1.h"
+
+#include "editor/Paths.h"
+#include "help/Form2.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTimer>
+#include <QWebEngineView>
+
+namespace quillon {
+
+namespace {
+
+const QString kSaveQuestion = QStringLiteral("Текущий файл не был сохранен. Сохранить изменения?");
+const QString kExitTitle = QStringLiteral("Выход");
+const QString kOpenTitle = QStringLiteral("Открытие нового файла");
+
+// Client area the window opens with, in twips.
+constexpr int kClientWidth = 9975;
+constexpr int kClientHeight = 7440;
+
+QList<FileFilter> pageFilters()
+{
+    return {{QStringLiteral("Страницы HTML"), {QStringLiteral("*.htm"), QStringLiteral("*.html")}},
+            {QStringLiteral("Все файлы"), {QStringLiteral("*")}}};
+}
+
+const QStringList &newPageTemplate()
+{
+    static const QStringList lines = {
+        QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"),
+        QStringLiteral("<html>"),
+        QStringLiteral("<head><title>"),
+        QString(),
+        QStringLiteral("</title></head>"),
+        QStringLiteral("<body>"),
+        QString(),
+        QString(),
+        QStringLiteral("</body>"),
+        QStringLiteral("</html>"),
+    };
+    return lines;
+}
+
+bool isPagePath(const QString &path)
+{
+    return path.endsWith(QStringLiteral("htm"), Qt::CaseInsensitive)
+           || path.endsWith(QStringLiteral("html"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString numberText(qint64 value)
+{
+    return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
+}
+
+Form1::Form1(Host &host, QWidget *parent) : QMainWindow(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Orlanto HTML редактор"));
+    createControls();
+    createMenu();
+    setCentralWidget(Text1->parentWidget());
+    resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight) + menuBar()->sizeHint().height());
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+
+    Text1 = new QPlainTextEdit(client);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    WebBrowser1 = new QWebEngineView(client);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+
+    List1 = new QListWidget(client);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setSortingEnabled(false);
+    List1->hide();
+
+    Frame1 = new QGroupBox(QStringLiteral("Файлы и ссылки"), client);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+
+    auto label = [this](const QString &name, const QString &caption, QRect twips) {
+        auto *l = new QLabel(caption, Frame1);
+        l->setObjectName(name);
+        l->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        return l;
+    };
+    Label1 = label(QStringLiteral("Label1"), QStringLiteral("Файл:"), {120, 240, 975, 255});
+    Label4 = label(QStringLiteral("Label4"), QStringLiteral("Сохранен"), {3000, 240, 1455, 255});
+    Label2 = label(QStringLiteral("Label2"), QStringLiteral("Папка:"), {120, 600, 975, 255});
+    Label3 = label(QStringLiteral("Label3"), QStringLiteral("При нажатии на ссылку:"),
+                   {4680, 120, 2655, 255});
+
+    Text2 = new QLineEdit(Frame1);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setToolTip(QStringLiteral("Имя файла, открытого в настоящий момент."));
+    Text2->setGeometry(twipsRect(840, 240, 2055, 285));
+
+    Text3 = new QLineEdit(Frame1);
+    Text3->setObjectName(QStringLiteral("Text3"));
+    Text3->setToolTip(QStringLiteral(
+        "Текущая папка, из которой ведется работа. Относительные ссылки работают относительно него."));
+    Text3->setGeometry(twipsRect(840, 600, 3735, 285));
+
+    Option1 = new QRadioButton(QStringLiteral("открыть ее для редактирования"), Frame1);
+    Option1->setObjectName(QStringLiteral("Option1"));
+    Option1->setToolTip(QStringLiteral(
+        "Если щелкнуть по ссылке в окне просмотра, редактор перейдет на эту страницу, при этом "
+        "закрыв текущую."));
+    Option1->setGeometry(twipsRect(4680, 360, 2775, 255));
+
+    Option2 = new QRadioButton(QStringLiteral("ничего не предпринимать"), Frame1);
+    Option2->setObjectName(QStringLiteral("Option2"));
+    Option2->setGeometry(twipsRect(4680, 600, 2775, 255));
+    Option2->setChecked(true);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(500);
+
+    connect(Text1, &QPlainTextEdit::textChanged, this, &Form1::onTextChanged);
+    connect(Option1, &QRadioButton::clicked, this, [this] { Trackers = 1; });
+    connect(Option2, &QRadioButton::clicked, this, [this] { Trackers = 0; });
+    connect(Timer1, &QTimer::timeout, this, &Form1::UpdatePreview);
+    connect(Timer2, &QTimer::timeout, this, &Form1::showIndicator);
+
+    m_geometry = initialGeometry();
+}
+
+QAction *Form1::addCommand(QMenu *menu, const QString &caption, const QString &name,
+                           const QKeySequence &shortcut)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    return action;
+}
+
+void Form1::createMenu()
+{
+    auto menu = [this](QMenu *parent, const QString &caption, const QString &name) {
+        QMenu *m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+        m->setObjectName(name);
+        m->menuAction()->setObjectName(name);
+        return m;
+    };
+    auto separator = [](QMenu *m, const QString &name) { m->addSeparator()->setObjectName(name); };
+
+    QMenu *file = menu(nullptr, QStringLiteral("Файл"), QStringLiteral("файл"));
+    connect(addCommand(file, QStringLiteral("Создать"), QStringLiteral("новый"),
+                       QKeySequence(Qt::CTRL | Qt::Key_N)),
+            &QAction::triggered, this, &Form1::newDocument);
+    separator(file, QStringLiteral("п8"));
+    connect(addCommand(file, QStringLiteral("Открыть..."), QStringLiteral("открыть"),
+                       QKeySequence(Qt::CTRL | Qt::Key_O)),
+            &QAction::triggered, this, &Form1::openDocument);
+    connect(addCommand(file, QStringLiteral("Сохранить"), QStringLiteral("сохранить_текущий"),
+                       QKeySequence(Qt::CTRL | Qt::Key_S)),
+            &QAction::triggered, this, &Form1::saveDocument);
+    connect(addCommand(file, QStringLiteral("Сохранить как..."), QStringLiteral("сохранить"),
+                       QKeySequence(Qt::CTRL | Qt::Key_T)),
+            &QAction::triggered, this, &Form1::saveDocumentAs);
+    separator(file, QStringLiteral("п3"));
+    addCommand(file, QStringLiteral("Предпросмотр на полном экране"), QStringLiteral("пред"),
+               QKeySequence(Qt::Key_F12));
+    separator(file, QStringLiteral("п2"));
+    connect(addCommand(file, QStringLiteral("Выход"), QStringLiteral("ВЫход")), &QAction::triggered,
+            this, &Form1::exitCommand);
+
+    QMenu *edit = menu(nullptr, QStringLiteral("Правка"), QStringLiteral("правка"));
+    addCommand(edit, QStringLiteral("Заменить"), QStringLiteral("Заменить"));
+    addCommand(edit, QStringLiteral("Отменить замену"), QStringLiteral("cancelrepl"))->setEnabled(false);
+
+    QMenu *view = menu(nullptr, QStringLiteral("Вид"), QStringLiteral("првк"));
+    QMenu *refresh = menu(view, QStringLiteral("Обновление страницы"), QStringLiteral("обн"));
+    const QList<QPair<QString, QString>> intervals = {
+        {QStringLiteral("0.5"), QStringLiteral("а05с")}, {QStringLiteral("1"), QStringLiteral("а1с")},
+        {QStringLiteral("2"), QStringLiteral("а2с")},    {QStringLiteral("5"), QStringLiteral("а5с")},
+        {QStringLiteral("Вручную"), QStringLiteral("вручную")}};
+    for (const auto &[caption, name] : intervals)
+        addCommand(refresh, caption, name);
+    addCommand(view, QStringLiteral("ОБновить"), QStringLiteral("обновить"), QKeySequence(Qt::Key_F5));
+
+    QMenu *tools = menu(nullptr, QStringLiteral("Утилиты"), QStringLiteral("утил"));
+    addCommand(tools, QStringLiteral("Таблица цветов"), QStringLiteral("цвета"), QKeySequence(Qt::Key_F2));
+    addCommand(tools, QStringLiteral("Вставка рисунка"), QStringLiteral("рисунок"), QKeySequence(Qt::Key_F3));
+    addCommand(tools, QStringLiteral("Вставка таблицы"), QStringLiteral("таблица"), QKeySequence(Qt::Key_F4));
+    QMenu *tags = menu(tools, QStringLiteral("Список тегов и атрибутов"), QStringLiteral("список"));
+    addCommand(tags, QStringLiteral("Показать\\скрыть"), QStringLiteral("Помошник"), QKeySequence(Qt::Key_F6));
+    addCommand(tags, QStringLiteral("Пересортировать"), QStringLiteral("сортировка"));
+    addCommand(tags, QStringLiteral("Изменить список"), QStringLiteral("список_изменить"));
+    addCommand(tags, QStringLiteral("Перезагрузить из файла"), QStringLiteral("список_заново"));
+
+    QMenu *help = menu(nullptr, QStringLiteral("Справка"), QStringLiteral("Справка"));
+    connect(addCommand(help, QStringLiteral("Вызов справки"), QStringLiteral("о"), QKeySequence(Qt::Key_F1)),
+            &QAction::triggered, this, [this] { form2->openPage(QStringLiteral("/Help/about.htm")); });
+    connect(addCommand(help, QStringLiteral("Справка по HTML"), QStringLiteral("хтмл")),
+            &QAction::triggered, this, [this] { form2->openPage(QStringLiteral("/Help/html.htm")); });
+}
+
+QString Form1::sourceText() const
+{
+    // The raw text keeps no-break spaces that the plain-text view would turn
+    // into blanks; only the paragraph separators become line feeds.
+    QString text = Text1->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void Form1::onTextChanged()
+{
+    PreviewPending = true;
+    IsSaved = false;
+}
+
+void Form1::showIndicator()
+{
+    Label4->setText(IsSaved ? QStringLiteral("Сохранено") : QStringLiteral("Изменено"));
+}
+
+void Form1::AddStr(const QString &line)
+{
+    QTextCursor cursor(Text1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(line + QLatin1Char('\n'));
+}
+
+void Form1::clrtmp()
+{
+    if (m_folderKnown)
+        QFile::remove(previewFilePath(CurrentFolder));
+}
+
+QString Form1::WritePreviewFile()
+{
+    const QByteArray bytes =
+        encodeText(withLineEnds(sourceText(), documentFormat.lineEnd) + QStringLiteral("\r\n"),
+                   documentFormat);
+    return writeFileAtomically(previewFilePath(CurrentFolder), bytes);
+}
+
+void Form1::UpdatePreview()
+{
+    if (!PreviewPending)
+        return;
+    PreviewPending = false;
+    WritePreviewFile();
+    WebBrowser1->reload();
+}
+
+void Form1::navigatePreview()
+{
+    WebBrowser1->setUrl(QUrl::fromLocalFile(previewFilePath(CurrentFolder)));
+}
+
+void Form1::applyLayout()
+{
+    const int W = width() * kTwipsPerPixel + kFrameWidthTwips;
+    const int H = centralWidget()->height() * kTwipsPerPixel + kFrameHeightTwips;
+    m_geometry = ArrangeWindow(W, H, HelperVisible, m_geometry);
+    auto place = [](QWidget *w, const QRect &twips) {
+        w->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    };
+    place(Text1, m_geometry.text1);
+    place(List1, m_geometry.list1);
+    place(WebBrowser1, m_geometry.webBrowser1);
+    place(Frame1, m_geometry.frame1);
+    List1->setVisible(m_geometry.list1Visible);
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    applyLayout();
+}
+
+bool Form1::startUp()
+{
+    form2 = new Form2(m_host, this);
+    form2->Label5->setText(QStringLiteral("Текущая версия: 1.") + numberText(m_host.revision()));
+
+    const QString helper = m_host.setting(QStringLiteral("helper"));
+    if (helper == QLatin1String("True"))
+        HelperVisible = true;
+    else if (helper == QLatin1String("False"))
+        HelperVisible = false;
+    applyLayout();
+
+    IsSaved = true;
+    newDocument();
+    PreviewPending = true;
+    const QString startFolder = m_host.workingDirectory();
+    Text3->setText(startFolder);
+    setCurrentFolder(startFolder);
+    UpdatePreview();
+    navigatePreview();
+    Timer1->start();
+    Timer2->start();
+
+    QString path = m_host.commandLine();
+    if (path.isEmpty())
+        return true;
+    QString folder;
+    QString name;
+    Split(path, folder, name);
+    if (!isPagePath(path)) {
+        if (!m_host.launch(kDesktopOpener, {path})) {
+            m_host.message(QStringLiteral("Не удалось запустить программу «%1», чтобы открыть «%2».")
+                               .arg(kDesktopOpener, path),
+                           Buttons::Ok, Icon::Error);
+        }
+        m_ended = true;
+        return false;
+    }
+    if (QFileInfo(path).isRelative())
+        path = QFileInfo(QDir(startFolder), path).absoluteFilePath();
+    if (openPage(path))
+        IsSaved = true;
+    return true;
+}
+
+void Form1::setCurrentFolder(const QString &workingDirectory)
+{
+    CurrentFolder = corrcpath(workingDirectory);
+    m_folderKnown = true;
+}
+
+bool Form1::openPage(const QString &path)
+{
+    clrtmp();
+    if (opener(path))
+        return true;
+    // Nothing was loaded: the preview of the page still open comes back.
+    WritePreviewFile();
+    return false;
+}
+
+bool Form1::opener(QString files)
+{
+    if (files.isEmpty())
+        return false;
+    QString folder;
+    QString name;
+    Split(files, folder, name);
+    const ReadResult read = readFileBytes(files);
+    if (!read.ok) {
+        m_host.message(QStringLiteral("Не удалось открыть файл «%1»: %2.").arg(files, read.error),
+                       Buttons::Ok, Icon::Error);
+        return false;
+    }
+    Timer1->stop();
+    LinkUrl = files;
+    TextFormat format = detectFormat(read.bytes);
+    const QString text = documentText(decodeText(read.bytes, format));
+    documentFormat = format;
+    Text1->setPlainText(text);
+    Text2->setText(name);
+    Text3->setText(folder);
+    m_host.changeWorkingDirectory(folder.isEmpty() ? QStringLiteral("/") : folder);
+    setCurrentFolder(m_host.workingDirectory());
+    WritePreviewFile();
+    navigatePreview();
+    Timer1->start();
+    return true;
+}
+
+bool Form1::saveQuestion(const QString &title, Buttons buttons)
+{
+    if (IsSaved)
+        return true;
+    switch (m_host.message(kSaveQuestion, buttons, Icon::Warning, title)) {
+    case Answer::Yes:
+        return Text2->text().isEmpty() ? saveDocumentAs() : saveDocument();
+    case Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Form1::newDocument()
+{
+    if (!saveQuestion(kExitTitle, Buttons::YesNoCancel))
+        return false;
+    clrtmp();
+    QString text;
+    for (const QString &line : newPageTemplate())
+        text += line + QLatin1Char('\n');
+    documentFormat = TextFormat();
+    Text1->setPlainText(text);
+    Trackers = 0;
+    IsSaved = true;
+    return true;
+}
+
+bool Form1::openDocument()
+{
+    if (!saveQuestion(kOpenTitle, Buttons::YesNoCancel))
+        return false;
+    const QString path = m_host.openFileName(pageFilters(), Text3->text());
+    if (path.isEmpty() || !openPage(path))
+        return false;
+    IsSaved = true;
+    return true;
+}
+
+bool Form1::writeDocument(const QString &path)
+{
+    QString text = sourceText();
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    const QString error =
+        writeFileAtomically(path, encodeText(withLineEnds(text, documentFormat.lineEnd), documentFormat));
+    if (!error.isEmpty()) {
+        m_host.message(QStringLiteral("Не удалось сохранить файл «%1»: %2.").arg(path, error),
+                       Buttons::Ok, Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool Form1::saveDocument()
+{
+    if (Text2->text().isEmpty())
+        return saveDocumentAs();
+    if (!writeDocument(Text3->text() + QLatin1Char('/') + Text2->text()))
+        return false;
+    IsSaved = true;
+    return true;
+}
+
+bool Form1::saveDocumentAs()
+{
+    Trackers = 0;
+    clrtmp();
+    QString path = m_host.saveFileName(pageFilters(), Text3->text());
+    if (path.isEmpty())
+        return false;
+    if (!writeDocument(path))
+        return false;
+    QString folder;
+    QString name;
+    Split(path, folder, name);
+    Text2->setText(name);
+    Text3->setText(folder);
+    m_host.changeWorkingDirectory(folder.isEmpty() ? QStringLiteral("/") : folder);
+    setCurrentFolder(m_host.workingDirectory());
+    PreviewPending = true;
+    UpdatePreview();
+    navigatePreview();
+    IsSaved = true;
+    return true;
+}
+
+void Form1::storeWindowSettings()
+{
+    const QRect outer = frameGeometry();
+    m_host.saveSetting(QStringLiteral("formwidth"), numberText(qint64(width()) * kTwipsPerPixel + kFrameWidthTwips));
+    m_host.saveSetting(QStringLiteral("formheight"),
+                       numberText(qint64(centralWidget()->height()) * kTwipsPerPixel + kFrameHeightTwips));
+    m_host.saveSetting(QStringLiteral("formtop"), numberText(qint64(outer.top()) * kTwipsPerPixel));
+    m_host.saveSetting(QStringLiteral("formleft"), numberText(qint64(outer.left()) * kTwipsPerPixel));
+    m_host.saveSetting(QStringLiteral("helper"), HelperVisible ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void Form1::exitCommand()
+{
+    storeWindowSettings();
+    if (!saveQuestion(kExitTitle, Buttons::YesNoCancel))
+        return;
+    endProgram();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    if (m_ended) {
+        event->accept();
+        return;
+    }
+    storeWindowSettings();
+    // Ending after a cancelled or failed save would lose the work: the window stays.
+    if (!saveQuestion(kExitTitle, Buttons::YesNo)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    endProgram();
+}
+
+void Form1::endProgram()
+{
+    clrtmp();
+    m_ended = true;
+    Timer1->stop();
+    Timer2->stop();
+    form2->hide();
+    hide();
+    emit ended();
+}
+
+} // namespace quillon

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "editor/Layout.h"
+#include "editor/TextFile.h"
+#include "host/Host.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QRadioButton;
+class QTimer;
+class QWebEngineView;
+
+namespace quillon {
+
+class Form2;
+class Form3;
+class Form4;
+class Form5;
+
+// The main editor window: the source box, the live preview, the tag list and
+// the side panel with the current file and folder.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit Form1(Host &host, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Runs the start-up sequence. False when the program is to end at once
+    // without showing its window (a command-line file handed to another program).
+    bool startUp();
+
+    // Editor state.
+    QString CurrentFolder;
+    bool PreviewPending = false;
+    bool IsSaved = false;
+    QString LinkUrl;
+    bool HelperVisible = false;
+    qint16 Trackers = 0;
+    // How the current page is stored on disk; saving and the preview write it so.
+    TextFormat documentFormat;
+
+    // Controls.
+    QPlainTextEdit *Text1 = nullptr;
+    QWebEngineView *WebBrowser1 = nullptr;
+    QListWidget *List1 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *Text2 = nullptr;
+    QLineEdit *Text3 = nullptr;
+    QRadioButton *Option1 = nullptr;
+    QRadioButton *Option2 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+    Form2 *form2 = nullptr;
+
+    // The document's text with "\n" between lines, every character kept.
+    QString sourceText() const;
+
+    // Window procedures.
+    void AddStr(const QString &line);
+    bool opener(QString files);
+    void clrtmp();
+    QString WritePreviewFile();
+    void UpdatePreview();
+    void applyLayout();
+
+    // Menu commands. The document commands answer whether they did their work.
+    bool newDocument();
+    bool openDocument();
+    bool saveDocument();
+    bool saveDocumentAs();
+    void exitCommand();
+
+    bool hasEnded() const { return m_ended; }
+
+signals:
+    // The program is to end now: every window has been closed.
+    void ended();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createControls();
+    void createMenu();
+    QAction *addCommand(QMenu *menu, const QString &caption, const QString &name,
+                        const QKeySequence &shortcut = QKeySequence());
+    void onTextChanged();
+    void showIndicator();
+
+    // Asks whether to save unsaved changes. False when the calling command must
+    // stop: Cancel, or Yes followed by a save that was cancelled or failed.
+    bool saveQuestion(const QString &title, Buttons buttons);
+    bool writeDocument(const QString &path);
+    void storeWindowSettings();
+    // The common end of both shut-down paths, after the save question.
+    void endProgram();
+    void navigatePreview();
+    void setCurrentFolder(const QString &workingDirectory);
+    // Replaces the document by the page at path, the way a chosen file is opened.
+    bool openPage(const QString &path);
+
+    Host &m_host;
+    WindowGeometry m_geometry;
+    bool m_ended = false;
+    // Until start-up knows the folder there is no preview file to delete.
+    bool m_folderKnown = false;
+};
+
+// Number text as the settings hold it: a blank before a number that is not negative.
+QString numberText(qint64 value);
+
+} // namespace quillon

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quillon {
+
+enum class LineEnd { CrLf, Lf, Cr };
+
+// How a text file is stored: its encoding (a name Qt's converters know, such
+// as "windows-1251" or "UTF-8"), its byte-order mark and its line-end style.
+struct TextFormat {
+    QByteArray encoding = "windows-1251";
+    bool byteOrderMark = false;
+    LineEnd lineEnd = LineEnd::CrLf;
+
+    bool operator==(const TextFormat &o) const
+    {
+        return encoding == o.encoding && byteOrderMark == o.byteOrderMark && lineEnd == o.lineEnd;
+    }
+};
+
+// Chooses the encoding of file bytes: a byte-order mark; else the charset the
+// page declares near its start; else UTF-8 when the bytes are valid UTF-8 with
+// non-ASCII bytes; else a Cyrillic code page recognised from the bytes; else
+// windows-1251.
+TextFormat detectFormat(const QByteArray &bytes);
+
+// Decodes bytes in a format (the byte-order mark skipped), line ends untouched,
+// and sets the format's line-end style to that of the first line end (CR LF
+// when there is none). Bytes that are not valid in the encoding make the whole
+// file read as windows-1251, where every byte is a character, so nothing is lost.
+QString decodeText(const QByteArray &bytes, TextFormat &format);
+
+// Encodes text (line ends untouched), with the format's byte-order mark. A
+// character the encoding cannot hold is written as &#NNNN;.
+QByteArray encodeText(const QString &text, const TextFormat &format);
+
+// The text of a document as the source box holds it: every line of the file
+// (ended by CR, LF or CR LF) followed by "\n". An empty file gives "".
+QString documentText(const QString &fileText);
+
+// Document text ("\n" between lines) with the line ends of the given style.
+QString withLineEnds(const QString &text, LineEnd lineEnd);
+
+QString lineEndChars(LineEnd lineEnd);
+
+struct ReadResult {
+    bool ok = false;
+    QString error;   // Russian reason when !ok
+    QByteArray bytes;
+};
+
+// Reads a whole file; on failure says why in Russian.
+ReadResult readFileBytes(const QString &path);
+
+// Writes a whole file through a temporary file renamed over the target, so a
+// failure leaves the previous file intact. Empty on success, else the Russian
+// reason.
+QString writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+} // namespace quillon

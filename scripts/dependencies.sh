@@ -1,0 +1,29 @@
+# Sourced by run.sh and test.sh: installs the Debian packages the editor needs.
+quillon_packages=(cmake g++ make pkg-config qt6-base-dev qt6-webengine-dev qt6-translations-l10n
+  libuchardet-dev libbenchmark-dev xdg-utils xvfb xauth fonts-dejavu-core libgl-dev)
+
+quillon_install_missing() {
+  local missing=()
+  local package
+  for package in "${quillon_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+      || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "Missing packages. Run:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+quillon_environment() {
+  # The web engine's sandbox cannot run as root.
+  if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+  fi
+}
