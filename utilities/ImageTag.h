@@ -23,7 +23,7 @@ QString imageTargetPath(const QString &folderBox, const QString &relativeFolder,
 QList<FileFilter> pictureFilters();
 
 // True when the source already is the target: the two paths equal in upper
-// case, or two spellings of one existing file. Copying then would only risk the picture.
+// case, or two spellings of one existing file: there is nothing to copy then.
 bool pictureInPlace(const QString &source, const QString &target);
 
 // Copies the picture to the target, replacing a file of that name. An existing
