@@ -1,0 +1,65 @@
+#include "editor/Replace.h"
+
+#include <QtTest>
+
+using namespace quillon;
+
+class TestReplace : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replace_data();
+    void replace();
+    void longPage();
+};
+
+void TestReplace::replace_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("with");
+    QTest::addColumn<QString>("expected"); // null: the command leaves the text alone
+
+    QTest::newRow("aa by b in aaaa") << "aaaa" << "aa" << "b" << "bb";
+    QTest::newRow("aa by b in aaa") << "aaa" << "aa" << "b" << "ba";
+    QTest::newRow("overlaps not matched") << "ababa" << "aba" << "X" << "Xba";
+    QTest::newRow("a by aa doubles once") << "abca" << "a" << "aa" << "aabcaa";
+    QTest::newRow("inserted text not searched") << "xy" << "x" << "xyx" << "xyxy";
+    QTest::newRow("Td is not td") << "<td>Td</TD>" << "Td" << "th" << "<td>th</TD>";
+    QTest::newRow("cyrillic case counts") << "Тд тд ТД" << "тд" << "ячейка" << "Тд ячейка ТД";
+    QTest::newRow("ё is not е") << "ёе" << "е" << "Е" << "ёЕ";
+    QTest::newRow("not found") << "abc" << "z" << "y" << "abc";
+    QTest::newRow("cannot delete") << "abc" << "abc" << "" << QString();
+    QTest::newRow("line breaks") << "a\r\nb\r\n" << "\r\n" << "<br>\r\n" << "a<br>\r\nb<br>\r\n";
+    QTest::newRow("longer than text") << "ab" << "abc" << "x" << "ab";
+    QTest::newRow("empty find") << "abc" << "" << "x" << QString();
+    QTest::newRow("empty with") << "abc" << "b" << "" << QString();
+    QTest::newRow("both empty") << "abc" << "" << "" << QString();
+}
+
+void TestReplace::replace()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, find);
+    QFETCH(QString, with);
+    QFETCH(QString, expected);
+
+    const std::optional<QString> result = replacedText(text, find, with);
+    QCOMPARE(result.has_value(), !expected.isNull());
+    if (result)
+        QCOMPARE(*result, expected);
+    if (!find.isEmpty() && !with.isEmpty())
+        QCOMPARE(replaceAll(text, find, with), expected);
+}
+
+void TestReplace::longPage()
+{
+    const QString unit = QStringLiteral("<p>x</p>\r\n");
+    const QString page = unit.repeated(50000);
+    const QString result = replaceAll(page, QStringLiteral("p>"), QStringLiteral("P >"));
+    QCOMPARE(result, QStringLiteral("<P >x</P >\r\n").repeated(50000));
+    QCOMPARE(replaceAll(result, QStringLiteral("P >"), QStringLiteral("p>")), page);
+}
+
+QTEST_MAIN(TestReplace)
+#include "tst_replace.moc"
