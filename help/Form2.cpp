@@ -52,9 +52,7 @@ QLabel *addLabel(QWidget *parent, const char *name, const QString &text, QRect g
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
     if (bold) {
-        QFont font(QStringLiteral("Sans Serif"));
-        font.setStyleHint(QFont::SansSerif);
-        font.setPointSizeF(8.25);
+        QFont font = parent->font();
         font.setBold(true);
         label->setFont(font);
     }
@@ -71,6 +69,12 @@ Form2::Form2(Host &host, QWidget *parent)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("О программе"));
     setFixedSize(10470 / kTwipsPerPixel, 6960 / kTwipsPerPixel);
+    // The captions are sized for an 8.25-point sans-serif face, whatever the
+    // application's own font.
+    QFont face(QStringLiteral("Sans Serif"));
+    face.setStyleHint(QFont::SansSerif);
+    face.setPointSizeF(8.25);
+    setFont(face);
 
     addLabel(this, "Label1", QStringLiteral("Quillon, 2026"), fromTwips(120, 120, 2895, 255),
              false);
