@@ -80,8 +80,8 @@ LineEnd firstLineEnd(QStringView text)
 
 QByteArray byteOrderMark(const QByteArray &encoding)
 {
-    QStringEncoder encoder(encoding.constData(), QStringEncoder::Flag::WriteBom);
-    return encoder.isValid() ? QByteArray(encoder(QString())) : QByteArray();
+    QStringEncoder encoder(encoding.constData());
+    return encoder.isValid() ? QByteArray(encoder(QString(QChar::ByteOrderMark))) : QByteArray();
 }
 
 } // namespace
