@@ -1,0 +1,56 @@
+#pragma once
+
+#include "host/Host.h"
+#include "utilities/ColorCodes.h"
+
+#include <QWidget>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace quillon {
+
+// "Подбор цвета": composes a text colour and a background colour, shows both
+// codes and a sample, and hands a code over on the clipboard. Closing the
+// window discards it; the next opening starts afresh.
+class Form3 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form3(Host &host, QWidget *parent = nullptr);
+
+    ColorValue color1() const { return color1_; }
+    ColorValue color2() const { return color2_; }
+
+    // Reads the code typed into CIT into colour 1 or colour 2.
+    void InputColor(int target);
+    // Takes both colours from the six bars.
+    void SetColor();
+    // Brings the bars, the code fields and the sample into line with the colours.
+    void ApplyColor();
+
+private:
+    void pick(int buttonState, QPoint innerPos);
+    void setColor1(ColorValue color);
+    void setColor2(ColorValue color);
+    QScrollBar *addBar(const char *name, int left, int top);
+    QLabel *addCodeField(const char *name, int left, int top);
+    QPushButton *addArrowButton(const char *name, int left, int top, QLabel *codeField);
+
+    Host &host_;
+    ColorValue color1_;
+    ColorValue color2_;
+
+    QLineEdit *cit_;
+    QFrame *colorBox1_;
+    QFrame *colorBox2_;
+    QScrollBar *r1_, *g1_, *b1_, *r2_, *g2_, *b2_;
+    QLabel *rgb1_, *web1_, *rgb2_, *web2_;
+    QFrame *prim1_;
+    QLabel *prim2_, *prim3_;
+};
+
+} // namespace quillon
