@@ -1,0 +1,37 @@
+#include "editor/Replace.h"
+#include "utilities/TableText.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace quillon;
+
+// A 17 MB page holding 400,000 occurrences of "td", replaced by "th ".
+static void BM_ReplaceInLargePage(benchmark::State &state)
+{
+    const int occurrences = 400000;
+    const qsizetype pageSize = 17 * 1000 * 1000;
+    const QString filler(pageSize / occurrences - 2, QLatin1Char('x'));
+    QString page;
+    page.reserve(pageSize);
+    for (int i = 0; i < occurrences; ++i)
+        page += QStringLiteral("td") + filler;
+    for (auto _ : state) {
+        QString result = replaceAll(page, QStringLiteral("td"), QStringLiteral("th "));
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * page.size() * qsizetype(sizeof(QChar)));
+}
+BENCHMARK(BM_ReplaceInLargePage)->Unit(benchmark::kMillisecond);
+
+static void BM_TableThousandByThousand(benchmark::State &state)
+{
+    TableSpec spec;
+    spec.rows = 1000;
+    spec.cellsPerRow = 1000;
+    spec.border = QStringLiteral("1");
+    for (auto _ : state) {
+        QString text = tableText(spec);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_TableThousandByThousand)->Unit(benchmark::kMillisecond);
