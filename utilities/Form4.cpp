@@ -19,6 +19,7 @@ Form4::Form4(Host &host, std::function<QString()> folderBox, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form4"));
     setAttribute(Qt::WA_DeleteOnClose);
+    useNarrowFace(this);
     setWindowTitle(QStringLiteral("Вставка  рисунка"));
     setFixedSize(twipsToPixels(4680), twipsToPixels(2745));
 

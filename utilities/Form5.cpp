@@ -17,6 +17,7 @@ Form5::Form5(Host &host, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form5"));
     setAttribute(Qt::WA_DeleteOnClose);
+    useNarrowFace(this);
     setWindowTitle(QStringLiteral("Заготовка таблицы"));
     setFixedSize(twipsToPixels(5235), twipsToPixels(2625));
 

@@ -2,6 +2,7 @@
 
 #include "editor/Layout.h"
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,15 @@ Control *placeControl(QWidget *dialog, const char *name, const QString &text, in
     control->setObjectName(QLatin1String(name));
     control->setGeometry(twipsRect(left, top, width, height));
     return control;
+}
+
+// The twip positions are measured for a narrow dialog face; the condensed cut
+// of the program's face keeps every caption inside its box where one exists.
+inline void useNarrowFace(QWidget *dialog)
+{
+    QFont face = dialog->font();
+    face.setStretch(QFont::Condensed);
+    dialog->setFont(face);
 }
 
 } // namespace quillon
