@@ -104,14 +104,13 @@ Form2::Form2(Host &host, QWidget *parent)
     connect(ok, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-QPushButton *Form2::addPageButton(const char *name, const QString &caption, QRect geometry,
-                                  const QString &tail)
+void Form2::addPageButton(const char *name, const QString &caption, QRect geometry,
+                          const QString &tail)
 {
     auto *button = new WrappingButton(caption, this);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(geometry);
     connect(button, &QPushButton::clicked, this, [this, tail] { showPage(tail); });
-    return button;
 }
 
 void Form2::showPage(const QString &tail)

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
 class QWebEngineView;
 
 namespace quillon {
@@ -33,8 +32,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QPushButton *addPageButton(const char *name, const QString &caption, QRect geometry,
-                               const QString &tail);
+    void addPageButton(const char *name, const QString &caption, QRect geometry,
+                       const QString &tail);
 
     Host &host_;
     bool placed_ = false;
