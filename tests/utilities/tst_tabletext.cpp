@@ -112,15 +112,17 @@ void TestTableText::text_data()
     QTest::addColumn<QStringList>("attributes"); // cell colour, table colour, spacing, border
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("initial contents") << 2 << 2 << QStringList{"", "", "", "1"}
-        << "<table border=1>\r\n"
+    QTest::newRow("cell colour alone") << 2 << 3 << QStringList{"#ABCDEF", "", "", ""}
+        << "<table>\r\n"
            "    <tr>\r\n"
-           "        <td>1-1</td>\r\n"
-           "        <td>2-1</td>\r\n"
+           "        <td bgcolor=#ABCDEF>1-1</td>\r\n"
+           "        <td bgcolor=#ABCDEF>2-1</td>\r\n"
+           "        <td bgcolor=#ABCDEF>3-1</td>\r\n"
            "    </tr>\r\n"
            "    <tr>\r\n"
-           "        <td>1-2</td>\r\n"
-           "        <td>2-2</td>\r\n"
+           "        <td bgcolor=#ABCDEF>1-2</td>\r\n"
+           "        <td bgcolor=#ABCDEF>2-2</td>\r\n"
+           "        <td bgcolor=#ABCDEF>3-2</td>\r\n"
            "    </tr>\r\n"
            "</table>\r\n";
     QTest::newRow("all attributes in order") << 1 << 1 << QStringList{"red", "#00FF00", "2", " "}
