@@ -116,6 +116,14 @@ Form3::Form3(Host &host, QWidget *parent)
     setWindowTitle(QStringLiteral("Подбор цвета"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twipsToPixels(kInnerWidthTwips), twipsToPixels(kInnerHeightTwips));
+    // The captions are measured for a narrow 8-point dialog face; a wide default
+    // face would wrap the hints under the colour field and off the window's foot.
+    QFont face = font();
+    face.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Nimbus Sans"), face.family()});
+    face.setStyleHint(QFont::SansSerif);
+    face.setPixelSize(11);
+    setFont(face);
 
     addLabel(this, "Label1",
              QStringLiteral("Используйте левую кнопку для выбора цвета шрифта, а правую - для "
