@@ -1,7 +1,13 @@
 #include "editor/Form1.h"
 
+#include "editor/Form1Preview.h"
+#include "editor/Links.h"
 #include "editor/Paths.h"
+#include "editor/Replace.h"
 #include "help/Form2.h"
+#include "utilities/Form3.h"
+#include "utilities/Form4.h"
+#include "utilities/Form5.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,6 +23,7 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTimer>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace quillon {
@@ -93,6 +100,12 @@ void Form1::createControls()
 
     WebBrowser1 = new QWebEngineView(client);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    auto *page = new PreviewPage(WebBrowser1);
+    WebBrowser1->setPage(page);
+    connect(page, &PreviewPage::linkClicked, this, &Form1::followLink, Qt::QueuedConnection);
+    connect(page, &PreviewPage::windowRequested, this, &Form1::openOutside, Qt::QueuedConnection);
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { m_previewLoading = true; });
+    connect(page, &QWebEnginePage::loadFinished, this, [this] { m_previewLoading = false; });
 
     List1 = new QListWidget(client);
     List1->setObjectName(QStringLiteral("List1"));
@@ -187,15 +200,19 @@ void Form1::createMenu()
                        QKeySequence(Qt::CTRL | Qt::Key_T)),
             &QAction::triggered, this, &Form1::saveDocumentAs);
     separator(file, QStringLiteral("п3"));
-    addCommand(file, QStringLiteral("Предпросмотр на полном экране"), QStringLiteral("пред"),
-               QKeySequence(Qt::Key_F12));
+    connect(addCommand(file, QStringLiteral("Предпросмотр на полном экране"), QStringLiteral("пред"),
+                       QKeySequence(Qt::Key_F12)),
+            &QAction::triggered, this, [this] { openOutside(QUrl::fromLocalFile(previewFilePath(CurrentFolder))); });
     separator(file, QStringLiteral("п2"));
     connect(addCommand(file, QStringLiteral("Выход"), QStringLiteral("ВЫход")), &QAction::triggered,
             this, &Form1::exitCommand);
 
     QMenu *edit = menu(nullptr, QStringLiteral("Правка"), QStringLiteral("правка"));
-    addCommand(edit, QStringLiteral("Заменить"), QStringLiteral("Заменить"));
-    addCommand(edit, QStringLiteral("Отменить замену"), QStringLiteral("cancelrepl"))->setEnabled(false);
+    connect(addCommand(edit, QStringLiteral("Заменить"), QStringLiteral("Заменить")),
+            &QAction::triggered, this, &Form1::replaceCommand);
+    m_undoReplace = addCommand(edit, QStringLiteral("Отменить замену"), QStringLiteral("cancelrepl"));
+    m_undoReplace->setEnabled(false);
+    connect(m_undoReplace, &QAction::triggered, this, &Form1::undoReplaceCommand);
 
     QMenu *view = menu(nullptr, QStringLiteral("Вид"), QStringLiteral("првк"));
     QMenu *refresh = menu(view, QStringLiteral("Обновление страницы"), QStringLiteral("обн"));
@@ -203,14 +220,23 @@ void Form1::createMenu()
         {QStringLiteral("0.5"), QStringLiteral("а05с")}, {QStringLiteral("1"), QStringLiteral("а1с")},
         {QStringLiteral("2"), QStringLiteral("а2с")},    {QStringLiteral("5"), QStringLiteral("а5с")},
         {QStringLiteral("Вручную"), QStringLiteral("вручную")}};
-    for (const auto &[caption, name] : intervals)
-        addCommand(refresh, caption, name);
-    addCommand(view, QStringLiteral("ОБновить"), QStringLiteral("обновить"), QKeySequence(Qt::Key_F5));
+    const int milliseconds[] = {500, 1000, 2000, 5000, 0};
+    for (int i = 0; i < intervals.size(); ++i) {
+        connect(addCommand(refresh, intervals[i].first, intervals[i].second), &QAction::triggered,
+                this, [this, ms = milliseconds[i]] { setPreviewInterval(ms); });
+    }
+    connect(addCommand(view, QStringLiteral("ОБновить"), QStringLiteral("обновить"), QKeySequence(Qt::Key_F5)),
+            &QAction::triggered, this, &Form1::refreshCommand);
 
     QMenu *tools = menu(nullptr, QStringLiteral("Утилиты"), QStringLiteral("утил"));
-    addCommand(tools, QStringLiteral("Таблица цветов"), QStringLiteral("цвета"), QKeySequence(Qt::Key_F2));
-    addCommand(tools, QStringLiteral("Вставка рисунка"), QStringLiteral("рисунок"), QKeySequence(Qt::Key_F3));
-    addCommand(tools, QStringLiteral("Вставка таблицы"), QStringLiteral("таблица"), QKeySequence(Qt::Key_F4));
+    connect(addCommand(tools, QStringLiteral("Таблица цветов"), QStringLiteral("цвета"), QKeySequence(Qt::Key_F2)),
+            &QAction::triggered, this, [this] { showTool(form3, [this] { return new Form3(m_host, this); }); });
+    connect(addCommand(tools, QStringLiteral("Вставка рисунка"), QStringLiteral("рисунок"), QKeySequence(Qt::Key_F3)),
+            &QAction::triggered, this, [this] {
+                showTool(form4, [this] { return new Form4(m_host, [this] { return Text3->text(); }, this); });
+            });
+    connect(addCommand(tools, QStringLiteral("Вставка таблицы"), QStringLiteral("таблица"), QKeySequence(Qt::Key_F4)),
+            &QAction::triggered, this, [this] { showTool(form5, [this] { return new Form5(m_host, this); }); });
     QMenu *tags = menu(tools, QStringLiteral("Список тегов и атрибутов"), QStringLiteral("список"));
     addCommand(tags, QStringLiteral("Показать\\скрыть"), QStringLiteral("Помошник"), QKeySequence(Qt::Key_F6));
     addCommand(tags, QStringLiteral("Пересортировать"), QStringLiteral("сортировка"));
@@ -237,6 +263,50 @@ void Form1::onTextChanged()
 {
     PreviewPending = true;
     IsSaved = false;
+    if (!m_replacing)
+        m_undoReplace->setEnabled(false);
+}
+
+void Form1::replaceWholeText(const QString &text)
+{
+    // One edit block: one step of the source box's own undo, one text change.
+    m_replacing = true;
+    QTextCursor cursor(Text1->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    m_replacing = false;
+}
+
+void Form1::replaceCommand()
+{
+    const QString find = m_host.inputBox(QStringLiteral("Исходное выражение?"), QStringLiteral("Замена"));
+    const QString with = m_host.inputBox(QStringLiteral("Чем заменить?"), QStringLiteral("Замена"));
+    const QString before = sourceText();
+    const std::optional<QString> after = replacedText(before, find, with);
+    if (!after)
+        return;
+    replaceWholeText(*after);
+    m_textBeforeReplace = before;
+    m_undoReplace->setEnabled(*after != before);
+}
+
+void Form1::undoReplaceCommand()
+{
+    replaceWholeText(m_textBeforeReplace);
+    m_textBeforeReplace.clear();
+    m_undoReplace->setEnabled(false);
+}
+
+template<typename Window, typename Create>
+void Form1::showTool(QPointer<Window> &window, Create create)
+{
+    if (!window)
+        window = create();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void Form1::showIndicator()
@@ -267,16 +337,101 @@ QString Form1::WritePreviewFile()
 
 void Form1::UpdatePreview()
 {
-    if (!PreviewPending)
+    // A big page may still be loading from the previous tick: the change stays
+    // pending instead of aborting that load, so the preview catches up.
+    if (!PreviewPending || m_previewLoading)
         return;
     PreviewPending = false;
     WritePreviewFile();
+    refreshPreview();
+}
+
+void Form1::refreshPreview()
+{
+    WebBrowser1->settings()->setDefaultTextEncoding(QString::fromLatin1(documentFormat.encoding));
+    m_previewLoading = !WebBrowser1->url().isEmpty();
     WebBrowser1->reload();
 }
 
 void Form1::navigatePreview()
 {
+    WebBrowser1->settings()->setDefaultTextEncoding(QString::fromLatin1(documentFormat.encoding));
+    m_previewLoading = true;
     WebBrowser1->setUrl(QUrl::fromLocalFile(previewFilePath(CurrentFolder)));
+}
+
+void Form1::showPreviewAfresh()
+{
+    PreviewPending = false;
+    WritePreviewFile();
+    navigatePreview();
+}
+
+void Form1::refreshCommand()
+{
+    const QString error = WritePreviewFile();
+    if (!error.isEmpty()) {
+        m_host.message(QStringLiteral("Не удалось записать файл предпросмотра «%1»: %2.")
+                           .arg(previewFilePath(CurrentFolder), error),
+                       Buttons::Ok, Icon::Error);
+    }
+    refreshPreview();
+}
+
+void Form1::setPreviewInterval(int milliseconds)
+{
+    m_previewInterval = milliseconds;
+    setPreviewTimerEnabled(m_previewTimerEnabled);
+}
+
+void Form1::setPreviewTimerEnabled(bool enabled)
+{
+    // An interval of 0 means the timer never fires, enabled or not.
+    m_previewTimerEnabled = enabled;
+    Timer1->setInterval(m_previewInterval);
+    if (enabled && m_previewInterval > 0)
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+void Form1::openOutside(const QUrl &address)
+{
+    const QString target = address.isLocalFile() ? address.toLocalFile() : address.toString();
+    if (!m_host.launch(kDesktopOpener, {target})) {
+        m_host.message(QStringLiteral("Не удалось запустить программу «%1», чтобы открыть «%2».")
+                           .arg(kDesktopOpener, target),
+                       Buttons::Ok, Icon::Error);
+    }
+}
+
+void Form1::followLink(const QUrl &address)
+{
+    switch (linkAction(address, LinkUrl, Trackers)) {
+    case LinkAction::OpenOutside:
+        openOutside(address);
+        return;
+    case LinkAction::Refuse:
+        return;
+    case LinkAction::Stay:
+        WebBrowser1->setUrl(address);
+        return;
+    case LinkAction::OpenInEditor:
+        break;
+    }
+    const QString path = localPathOf(address);
+    const QFileInfo target(path);
+    if (!target.isFile() || !target.isReadable()) {
+        // Not a page the editor can open: the preview shows what it can of it.
+        WebBrowser1->setUrl(address);
+        return;
+    }
+    if (!saveQuestion(kOpenTitle, Buttons::YesNoCancel))
+        return;
+    if (!openPage(path))
+        return;
+    LinkUrl = address.toString();
+    IsSaved = true;
 }
 
 void Form1::applyLayout()
@@ -318,9 +473,8 @@ bool Form1::startUp()
     const QString startFolder = m_host.workingDirectory();
     Text3->setText(startFolder);
     setCurrentFolder(startFolder);
-    UpdatePreview();
-    navigatePreview();
-    Timer1->start();
+    showPreviewAfresh();
+    setPreviewTimerEnabled(true);
     Timer2->start();
 
     QString path = m_host.commandLine();
@@ -374,8 +528,8 @@ bool Form1::opener(QString files)
                        Buttons::Ok, Icon::Error);
         return false;
     }
-    Timer1->stop();
-    LinkUrl = files;
+    setPreviewTimerEnabled(false);
+    LinkUrl = reportedAddress(files);
     TextFormat format = detectFormat(read.bytes);
     const QString text = documentText(decodeText(read.bytes, format));
     documentFormat = format;
@@ -386,7 +540,7 @@ bool Form1::opener(QString files)
     setCurrentFolder(m_host.workingDirectory());
     WritePreviewFile();
     navigatePreview();
-    Timer1->start();
+    setPreviewTimerEnabled(true);
     return true;
 }
 
@@ -471,9 +625,7 @@ bool Form1::saveDocumentAs()
     Text3->setText(folder);
     m_host.changeWorkingDirectory(folder.isEmpty() ? QStringLiteral("/") : folder);
     setCurrentFolder(m_host.workingDirectory());
-    PreviewPending = true;
-    UpdatePreview();
-    navigatePreview();
+    showPreviewAfresh();
     IsSaved = true;
     return true;
 }
@@ -517,9 +669,13 @@ void Form1::endProgram()
 {
     clrtmp();
     m_ended = true;
-    Timer1->stop();
+    setPreviewTimerEnabled(false);
     Timer2->stop();
     form2->hide();
+    for (QWidget *tool : std::initializer_list<QWidget *>{form3, form4, form5}) {
+        if (tool)
+            tool->close();
+    }
     hide();
     emit ended();
 }

@@ -63,6 +63,9 @@ public:
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
     Form2 *form2 = nullptr;
+    QPointer<Form3> form3;
+    QPointer<Form4> form4;
+    QPointer<Form5> form5;
 
     // The document's text with "\n" between lines, every character kept.
     QString sourceText() const;
@@ -74,6 +77,11 @@ public:
     QString WritePreviewFile();
     void UpdatePreview();
     void applyLayout();
+    void refreshCommand();
+    void setPreviewInterval(int milliseconds);
+    void followLink(const QUrl &address);
+    void replaceCommand();
+    void undoReplaceCommand();
 
     // Menu commands. The document commands answer whether they did their work.
     bool newDocument();
@@ -108,6 +116,16 @@ private:
     // The common end of both shut-down paths, after the save question.
     void endProgram();
     void navigatePreview();
+    void replaceWholeText(const QString &text);
+    // Shows a tool window, creating it first when it was closed (or never opened).
+    template<typename Window, typename Create>
+    void showTool(QPointer<Window> &window, Create create);
+    void refreshPreview();
+    // Writes the preview file and points the view at it, whatever it showed.
+    void showPreviewAfresh();
+    void setPreviewTimerEnabled(bool enabled);
+    // Hands an address to the user's own program (browser, mail).
+    void openOutside(const QUrl &address);
     void setCurrentFolder(const QString &workingDirectory);
     // Replaces the document by the page at path, the way a chosen file is opened.
     bool openPage(const QString &path);
@@ -115,6 +133,12 @@ private:
     Host &m_host;
     WindowGeometry m_geometry;
     bool m_ended = false;
+    QAction *m_undoReplace = nullptr;
+    QString m_textBeforeReplace;
+    bool m_replacing = false;
+    bool m_previewLoading = false;
+    bool m_previewTimerEnabled = false;
+    int m_previewInterval = 500;
     // Until start-up knows the folder there is no preview file to delete.
     bool m_folderKnown = false;
 };

@@ -381,6 +381,70 @@ private slots:
         QVERIFY(QFile::exists(e.path(QStringLiteral("tmp.htm"))));
     }
 
+    void replaceAsksTwiceAndChangesTheTextOnce_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("undoable");
+        QTest::newRow("aa by b") << QStringList{"aa", "b"} << "aaaa aaa\n" << "bb ba\n" << true;
+        QTest::newRow("first cancelled") << QStringList{"", "b"} << "aaaa\n" << "aaaa\n" << false;
+        QTest::newRow("second cancelled") << QStringList{"a"} << "aaaa\n" << "aaaa\n" << false;
+        QTest::newRow("case counts") << QStringList{"Td", "x"} << "td Тд\n" << "td Тд\n" << false;
+    }
+    void replaceAsksTwiceAndChangesTheTextOnce()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QFETCH(bool, undoable);
+        Editor e;
+        e.form->startUp();
+        e.form->Text1->setPlainText(text);
+        e.form->IsSaved = true;
+        for (const QString &a : answers)
+            e.host.inputs.enqueue(a);
+        QSignalSpy changes(e.form->Text1, &QPlainTextEdit::textChanged);
+        e.action(QStringLiteral("Заменить"))->trigger();
+        QCOMPARE(e.host.inputRequests.size(), 2);
+        QCOMPARE(e.host.inputRequests[0].prompt, QStringLiteral("Исходное выражение?"));
+        QCOMPARE(e.host.inputRequests[1].prompt, QStringLiteral("Чем заменить?"));
+        QCOMPARE(e.host.inputRequests[1].title, QStringLiteral("Замена"));
+        QCOMPARE(e.form->Text1->toPlainText(), expected);
+        QCOMPARE(e.action(QStringLiteral("cancelrepl"))->isEnabled(), undoable);
+        if (undoable) {
+            QCOMPARE(changes.size(), 1);
+            QVERIFY(!e.form->IsSaved);
+        }
+    }
+
+    void undoReplacementPutsTheTextBack()
+    {
+        Editor e;
+        e.form->startUp();
+        e.form->Text1->setPlainText(QStringLiteral("a a\n"));
+        e.host.inputs << QStringLiteral("a") << QStringLiteral("bb");
+        e.action(QStringLiteral("Заменить"))->trigger();
+        QCOMPARE(e.form->Text1->toPlainText(), QStringLiteral("bb bb\n"));
+        QAction *undo = e.action(QStringLiteral("cancelrepl"));
+        undo->trigger();
+        QCOMPARE(e.form->Text1->toPlainText(), QStringLiteral("a a\n"));
+        QVERIFY(!undo->isEnabled());
+
+        // The source box's own undo takes the replacement back in one step too.
+        e.host.inputs << QStringLiteral("a") << QStringLiteral("bb");
+        e.action(QStringLiteral("Заменить"))->trigger();
+        e.form->Text1->undo();
+        QCOMPARE(e.form->Text1->toPlainText(), QStringLiteral("a a\n"));
+
+        // Any other change of the text disables it.
+        e.host.inputs << QStringLiteral("a") << QStringLiteral("c");
+        e.action(QStringLiteral("Заменить"))->trigger();
+        QVERIFY(undo->isEnabled());
+        QTest::keyClicks(e.form->Text1, QStringLiteral("x"));
+        QVERIFY(!undo->isEnabled());
+    }
+
     void textChangeRuleAndIndicator()
     {
         Editor e;
