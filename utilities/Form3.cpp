@@ -156,32 +156,14 @@ Form3::Form3(Host &host, QWidget *parent)
     prim3_ = addLabel(prim1_, "Prim3", QStringLiteral("Текст на странице."),
                       0, 360, 2055, 615, Qt::AlignHCenter | Qt::AlignTop);
 
-    addLabel(this, "Label2", QStringLiteral("Цвет 1 - шрифт"), 120, 2640, 735, 615,
-             Qt::AlignHCenter | Qt::AlignTop);
-    colorBox1_ = addColorBox(this, "Color1", twipsRect(960, 2640, 855, 615), toQColor(color1_));
-    r1_ = addBar("R1", 1920, 2640);
-    g1_ = addBar("G1", 1920, 2880);
-    b1_ = addBar("B1", 1920, 3120);
-    rgb1_ = addCodeField("RGB1", 3960, 2640);
-    addArrowButton("Command1", 5400, 2640, rgb1_);
-    web1_ = addCodeField("WEB1", 3960, 3000);
-    addArrowButton("Command2", 5400, 3000, web1_);
+    row1_ = addColorRow(1, QStringLiteral("Цвет 1 - шрифт"), 2640, color1_);
 
     auto *line1 = new QFrame(this);
     line1->setObjectName(QStringLiteral("Line1"));
     line1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     line1->setGeometry(twipsRect(360, 3345, 3240, 30));
 
-    addLabel(this, "Label3", QStringLiteral("Цвет 2 - фон"), 120, 3480, 735, 615,
-             Qt::AlignHCenter | Qt::AlignTop);
-    colorBox2_ = addColorBox(this, "Color2", twipsRect(960, 3480, 855, 615), toQColor(color2_));
-    r2_ = addBar("R2", 1920, 3480);
-    g2_ = addBar("G2", 1920, 3720);
-    b2_ = addBar("B2", 1920, 3960);
-    rgb2_ = addCodeField("RGB2", 3960, 3480);
-    addArrowButton("Command3", 5400, 3480, rgb2_);
-    web2_ = addCodeField("WEB2", 3960, 3840);
-    addArrowButton("Command4", 5400, 3840, web2_);
+    row2_ = addColorRow(2, QStringLiteral("Цвет 2 - фон"), 3480, color2_);
 
     addLabel(this, "Label5",
              QStringLiteral("Нажатие кнопки со стелкой приведет к передаче кода цвета в Буфер "
@@ -189,22 +171,42 @@ Form3::Form3(Host &host, QWidget *parent)
              0, 4140, 6015, 435);
 }
 
-QScrollBar *Form3::addBar(const char *name, int left, int top)
+// Colour n's row: caption Label(n+1), box Color(n), bars R(n) G(n) B(n), code
+// fields RGB(n) and WEB(n) with the arrow buttons Command(2n-1) and Command(2n).
+Form3::ColorRow Form3::addColorRow(int number, const QString &caption, int top, ColorValue color)
+{
+    const QString n = QString::number(number);
+    addLabel(this, qPrintable(QStringLiteral("Label%1").arg(number + 1)), caption, 120, top, 735,
+             615, Qt::AlignHCenter | Qt::AlignTop);
+    ColorRow row;
+    row.box = addColorBox(this, qPrintable(QStringLiteral("Color") + n),
+                          twipsRect(960, top, 855, 615), toQColor(color));
+    row.red = addBar(QStringLiteral("R") + n, top);
+    row.green = addBar(QStringLiteral("G") + n, top + 240);
+    row.blue = addBar(QStringLiteral("B") + n, top + 480);
+    row.decimal = addCodeField(QStringLiteral("RGB") + n, top);
+    addArrowButton(2 * number - 1, top, row.decimal);
+    row.web = addCodeField(QStringLiteral("WEB") + n, top + 360);
+    addArrowButton(2 * number, top + 360, row.web);
+    return row;
+}
+
+QScrollBar *Form3::addBar(const QString &name, int top)
 {
     auto *bar = new QScrollBar(Qt::Horizontal, this);
-    bar->setObjectName(QLatin1String(name));
+    bar->setObjectName(name);
     bar->setRange(0, 255);
     bar->setSingleStep(1);
     bar->setPageStep(kBarPageStep);
-    bar->setGeometry(twipsRect(left, top, 1935, 135));
+    bar->setGeometry(twipsRect(1920, top, 1935, 135));
     // Only a drag recomputes the colours; arrows, track and keys just move the thumb.
     connect(bar, &QScrollBar::sliderMoved, this, &Form3::SetColor);
     return bar;
 }
 
-QLabel *Form3::addCodeField(const char *name, int left, int top)
+QLabel *Form3::addCodeField(const QString &name, int top)
 {
-    auto *field = addLabel(this, name, QString(), left, top, 1335, 255,
+    auto *field = addLabel(this, qPrintable(name), QString(), 3960, top, 1335, 255,
                            Qt::AlignLeft | Qt::AlignVCenter);
     field->setTextFormat(Qt::PlainText);
     field->setWordWrap(false);
@@ -213,24 +215,41 @@ QLabel *Form3::addCodeField(const char *name, int left, int top)
     return field;
 }
 
-QPushButton *Form3::addArrowButton(const char *name, int left, int top, QLabel *codeField)
+void Form3::addArrowButton(int number, int top, QLabel *codeField)
 {
-    auto *button = placeControl<QPushButton>(this, name, QStringLiteral("->"), left, top, 495, 255);
+    const QString name = QStringLiteral("Command%1").arg(number);
+    auto *button = placeControl<QPushButton>(this, qPrintable(name), QStringLiteral("->"), 5400,
+                                             top, 495, 255);
     connect(button, &QPushButton::clicked, this,
             [this, codeField] { host_.setClipboardText(codeField->text()); });
-    return button;
+}
+
+ColorValue Form3::ColorRow::fromBars() const
+{
+    // sliderMoved comes before the dragged bar's value follows its thumb.
+    return colorFromChannels(red->sliderPosition(), green->sliderPosition(),
+                             blue->sliderPosition());
+}
+
+void Form3::ColorRow::show(ColorValue color) const
+{
+    setBar(red, redOf(color));
+    setBar(green, greenOf(color));
+    setBar(blue, blueOf(color));
+    decimal->setText(decimalCode(color));
+    web->setText(webCode(color));
 }
 
 void Form3::setColor1(ColorValue color)
 {
     color1_ = color;
-    setRoleColor(colorBox1_, QPalette::Window, toQColor(color));
+    setRoleColor(row1_.box, QPalette::Window, toQColor(color));
 }
 
 void Form3::setColor2(ColorValue color)
 {
     color2_ = color;
-    setRoleColor(colorBox2_, QPalette::Window, toQColor(color));
+    setRoleColor(row2_.box, QPalette::Window, toQColor(color));
 }
 
 void Form3::InputColor(int target)
@@ -249,29 +268,17 @@ void Form3::InputColor(int target)
 
 void Form3::SetColor()
 {
-    // sliderMoved comes before the dragged bar's value follows its thumb.
-    setColor1(colorFromChannels(r1_->sliderPosition(), g1_->sliderPosition(),
-                                b1_->sliderPosition()));
-    setColor2(colorFromChannels(r2_->sliderPosition(), g2_->sliderPosition(),
-                                b2_->sliderPosition()));
+    setColor1(row1_.fromBars());
+    setColor2(row2_.fromBars());
     ApplyColor();
 }
 
 void Form3::ApplyColor()
 {
-    setBar(r1_, redOf(color1_));
-    setBar(g1_, greenOf(color1_));
-    setBar(b1_, blueOf(color1_));
-    rgb1_->setText(decimalCode(color1_));
-    web1_->setText(webCode(color1_));
+    row1_.show(color1_);
     setRoleColor(prim2_, QPalette::WindowText, toQColor(color1_));
     setRoleColor(prim3_, QPalette::WindowText, toQColor(color1_));
-
-    setBar(r2_, redOf(color2_));
-    setBar(g2_, greenOf(color2_));
-    setBar(b2_, blueOf(color2_));
-    rgb2_->setText(decimalCode(color2_));
-    web2_->setText(webCode(color2_));
+    row2_.show(color2_);
     setRoleColor(prim1_, QPalette::Window, toQColor(color2_));
 }
 

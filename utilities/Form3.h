@@ -33,24 +33,33 @@ public:
     void ApplyColor();
 
 private:
+    // The controls of one colour: its box, its three bars and its two code fields.
+    struct ColorRow {
+        QFrame *box;
+        QScrollBar *red, *green, *blue;
+        QLabel *decimal, *web;
+
+        ColorValue fromBars() const;
+        void show(ColorValue color) const;
+    };
+
+    ColorRow addColorRow(int number, const QString &caption, int top, ColorValue color);
+    QScrollBar *addBar(const QString &name, int top);
+    QLabel *addCodeField(const QString &name, int top);
+    void addArrowButton(int number, int top, QLabel *codeField);
     void pick(int buttonState, QPoint innerPos);
     void setColor1(ColorValue color);
     void setColor2(ColorValue color);
-    QScrollBar *addBar(const char *name, int left, int top);
-    QLabel *addCodeField(const char *name, int left, int top);
-    QPushButton *addArrowButton(const char *name, int left, int top, QLabel *codeField);
 
     Host &host_;
     ColorValue color1_;
     ColorValue color2_;
 
     QLineEdit *cit_;
-    QFrame *colorBox1_;
-    QFrame *colorBox2_;
-    QScrollBar *r1_, *g1_, *b1_, *r2_, *g2_, *b2_;
-    QLabel *rgb1_, *web1_, *rgb2_, *web2_;
     QFrame *prim1_;
     QLabel *prim2_, *prim3_;
+    ColorRow row1_;
+    ColorRow row2_;
 };
 
 } // namespace quillon
