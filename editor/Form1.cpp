@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,7 +75,8 @@ QString numberText(qint64 value)
     return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
 }
 
-Form1::Form1(Host &host, QWidget *parent) : QMainWindow(parent), m_host(host)
+Form1::Form1(Host &host, QWidget *parent)
+    : QMainWindow(parent), helperFile(host.userDataFolder(), host.programFolder()), m_host(host)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orlanto HTML редактор"));
@@ -111,6 +113,15 @@ void Form1::createControls()
     List1->setObjectName(QStringLiteral("List1"));
     List1->setSortingEnabled(false);
     List1->hide();
+    List1->installEventFilter(this);
+    connect(List1, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { UseHelper(item->text()); });
+    connect(List1, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (m_listKeyPressed && item) {
+            m_listKeyPressed = false;
+            UseHelper(item->text());
+        }
+    });
 
     Frame1 = new QGroupBox(QStringLiteral("Файлы и ссылки"), client);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -238,10 +249,14 @@ void Form1::createMenu()
     connect(addCommand(tools, QStringLiteral("Вставка таблицы"), QStringLiteral("таблица"), QKeySequence(Qt::Key_F4)),
             &QAction::triggered, this, [this] { showTool(form5, [this] { return new Form5(m_host, this); }); });
     QMenu *tags = menu(tools, QStringLiteral("Список тегов и атрибутов"), QStringLiteral("список"));
-    addCommand(tags, QStringLiteral("Показать\\скрыть"), QStringLiteral("Помошник"), QKeySequence(Qt::Key_F6));
-    addCommand(tags, QStringLiteral("Пересортировать"), QStringLiteral("сортировка"));
-    addCommand(tags, QStringLiteral("Изменить список"), QStringLiteral("список_изменить"));
-    addCommand(tags, QStringLiteral("Перезагрузить из файла"), QStringLiteral("список_заново"));
+    connect(addCommand(tags, QStringLiteral("Показать\\скрыть"), QStringLiteral("Помошник"), QKeySequence(Qt::Key_F6)),
+            &QAction::triggered, this, &Form1::toggleHelperCommand);
+    connect(addCommand(tags, QStringLiteral("Пересортировать"), QStringLiteral("сортировка")),
+            &QAction::triggered, this, &Form1::DrawHelper);
+    connect(addCommand(tags, QStringLiteral("Изменить список"), QStringLiteral("список_изменить")),
+            &QAction::triggered, this, &Form1::editHelperCommand);
+    connect(addCommand(tags, QStringLiteral("Перезагрузить из файла"), QStringLiteral("список_заново")),
+            &QAction::triggered, this, &Form1::reloadHelperCommand);
 
     QMenu *help = menu(nullptr, QStringLiteral("Справка"), QStringLiteral("Справка"));
     connect(addCommand(help, QStringLiteral("Вызов справки"), QStringLiteral("о"), QKeySequence(Qt::Key_F1)),
@@ -297,6 +312,64 @@ void Form1::undoReplaceCommand()
     replaceWholeText(m_textBeforeReplace);
     m_textBeforeReplace.clear();
     m_undoReplace->setEnabled(false);
+}
+
+bool Form1::LoadHelper()
+{
+    if (!helperFile.load(tagList))
+        return false;
+    DrawHelper();
+    return true;
+}
+
+QString Form1::SaveHelper()
+{
+    return helperFile.save(tagList);
+}
+
+void Form1::DrawHelper()
+{
+    tagList.sort();
+    List1->clear();
+    List1->addItems(tagList.texts());
+}
+
+void Form1::UseHelper(const QString &Sel)
+{
+    tagList.use(Sel);
+    Text1->setFocus();
+    Text1->insertPlainText(Sel);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list moves its selection while it handles the key press, between
+    // the press and its release.
+    if (watched == List1 && event->type() == QEvent::KeyPress)
+        m_listKeyPressed = true;
+    else if (watched == List1 && event->type() == QEvent::KeyRelease)
+        m_listKeyPressed = false;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::toggleHelperCommand()
+{
+    HelperVisible = !HelperVisible;
+    applyLayout();
+}
+
+void Form1::editHelperCommand()
+{
+    const QString error = SaveHelper();
+    if (!error.isEmpty())
+        m_host.message(helperFile.saveFailureMessage(error), Buttons::Ok, Icon::Error);
+    openOutside(QUrl::fromLocalFile(helperFile.path()));
+}
+
+void Form1::reloadHelperCommand()
+{
+    if (!LoadHelper())
+        m_host.message(helperFile.loadFailureMessage(), Buttons::Ok, Icon::Error);
 }
 
 template<typename Window, typename Create>
@@ -459,6 +532,7 @@ bool Form1::startUp()
 {
     form2 = new Form2(m_host, this);
     form2->Label5->setText(QStringLiteral("Текущая версия: 1.") + numberText(m_host.revision()));
+    LoadHelper();
 
     const QString helper = m_host.setting(QStringLiteral("helper"));
     if (helper == QLatin1String("True"))
@@ -668,6 +742,8 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::endProgram()
 {
     clrtmp();
+    if (const QString error = SaveHelper(); !error.isEmpty())
+        m_host.message(helperFile.saveFailureMessage(error), Buttons::Ok, Icon::Error);
     m_ended = true;
     setPreviewTimerEnabled(false);
     Timer2->stop();

@@ -3,6 +3,8 @@
 #include "editor/Layout.h"
 #include "editor/TextFile.h"
 #include "host/Host.h"
+#include "taglist/HelperFile.h"
+#include "taglist/TagList.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -46,6 +48,8 @@ public:
     qint16 Trackers = 0;
     // How the current page is stored on disk; saving and the preview write it so.
     TextFormat documentFormat;
+    TagList tagList;
+    HelperFile helperFile;
 
     // Controls.
     QPlainTextEdit *Text1 = nullptr;
@@ -81,6 +85,13 @@ public:
     void setPreviewInterval(int milliseconds);
     void followLink(const QUrl &address);
     void replaceCommand();
+    bool LoadHelper();
+    QString SaveHelper();
+    void DrawHelper();
+    void UseHelper(const QString &Sel);
+    void toggleHelperCommand();
+    void editHelperCommand();
+    void reloadHelperCommand();
     void undoReplaceCommand();
 
     // Menu commands. The document commands answer whether they did their work.
@@ -97,6 +108,7 @@ signals:
     void ended();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -136,6 +148,8 @@ private:
     QAction *m_undoReplace = nullptr;
     QString m_textBeforeReplace;
     bool m_replacing = false;
+    // Set while a key moves the selection of the tag list: that counts as a choice.
+    bool m_listKeyPressed = false;
     bool m_previewLoading = false;
     bool m_previewTimerEnabled = false;
     int m_previewInterval = 500;
