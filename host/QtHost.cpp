@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
@@ -74,6 +75,14 @@ private:
 QString commandLineFromArguments(const QStringList &arguments)
 {
     return arguments.mid(1).join(QLatin1Char(' '));
+}
+
+QString programDataFolder(const QString &executableFolder)
+{
+    const QDir folder(executableFolder);
+    if (QFileInfo(folder.filePath(QStringLiteral("Help"))).isDir())
+        return QDir::cleanPath(executableFolder);
+    return QDir::cleanPath(folder.filePath(QStringLiteral("../share/quillon")));
 }
 
 QtHost::QtHost(const QStringList &arguments) : m_commandLine(commandLineFromArguments(arguments)) {}
@@ -151,7 +160,7 @@ bool QtHost::launch(const QString &program, const QStringList &arguments)
 
 QString QtHost::programFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    return programDataFolder(QCoreApplication::applicationDirPath());
 }
 
 QString QtHost::userDataFolder()

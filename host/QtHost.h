@@ -31,6 +31,11 @@ private:
     QString m_commandLine;
 };
 
+// The folder that holds the program's data (Help/ and helper.ini): the
+// executable's own folder when it has Help/, as in the build tree; otherwise
+// ../share/quillon, where an installed program keeps it.
+QString programDataFolder(const QString &executableFolder);
+
 // Joins the arguments after the program name into the one path the editor takes.
 QString commandLineFromArguments(const QStringList &arguments);
 
