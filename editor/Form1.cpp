@@ -3,6 +3,7 @@
 #include "editor/Form1Preview.h"
 #include "editor/Links.h"
 #include "editor/Paths.h"
+#include "editor/Recovery.h"
 #include "editor/Replace.h"
 #include "help/Form2.h"
 #include "utilities/Form3.h"
@@ -10,6 +11,7 @@
 #include "utilities/Form5.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -175,6 +177,17 @@ void Form1::createControls()
     connect(Timer2, &QTimer::timeout, this, &Form1::showIndicator);
 
     m_geometry = initialGeometry();
+
+    m_recovery = std::make_unique<RecoveryStore>(m_host.userDataFolder() + QStringLiteral("/recovery"));
+    // Kept a few seconds after typing pauses, and at least every 15 s while it goes on.
+    m_recoveryPause = new QTimer(this);
+    m_recoveryPause->setSingleShot(true);
+    m_recoveryPause->setInterval(2000);
+    m_recoveryDeadline = new QTimer(this);
+    m_recoveryDeadline->setSingleShot(true);
+    m_recoveryDeadline->setInterval(15000);
+    connect(m_recoveryPause, &QTimer::timeout, this, &Form1::keepRecovery);
+    connect(m_recoveryDeadline, &QTimer::timeout, this, &Form1::keepRecovery);
 }
 
 QAction *Form1::addCommand(QMenu *menu, const QString &caption, const QString &name,
@@ -280,6 +293,94 @@ void Form1::onTextChanged()
     IsSaved = false;
     if (!m_replacing)
         m_undoReplace->setEnabled(false);
+    m_recoveryPause->start();
+    if (!m_recoveryDeadline->isActive())
+        m_recoveryDeadline->start();
+}
+
+void Form1::markSaved()
+{
+    IsSaved = true;
+    m_recoveryPause->stop();
+    m_recoveryDeadline->stop();
+    m_recovery->remove();
+}
+
+RecoveryRecord Form1::recoveryRecord() const
+{
+    return {sourceText(), documentFormat, Text2->text(), Text3->text(), CurrentFolder,
+            QDateTime::currentDateTime()};
+}
+
+void Form1::keepRecovery()
+{
+    m_recoveryPause->stop();
+    m_recoveryDeadline->stop();
+    if (!IsSaved)
+        m_recovery->save(recoveryRecord());
+}
+
+QString Form1::recoveryFile() const
+{
+    return m_recovery->path();
+}
+
+void Form1::offerRecovery(const QString &requested)
+{
+    bool restoredHere = false;
+    for (RecoveryStore::Orphan &orphan : m_recovery->claimOrphans()) {
+        if (!requested.isEmpty() && orphan.path != requested)
+            continue;
+        RecoveryRecord record;
+        if (!RecoveryStore::read(orphan.path, record)) {
+            const QString aside = RecoveryStore::setAside(orphan);
+            m_host.message(QStringLiteral("Файл восстановления «%1» повреждён, и текст из него прочитать "
+                                          "не удалось. Файл сохранён под именем «%2».")
+                               .arg(orphan.path, aside),
+                           Buttons::Ok, Icon::Error, QStringLiteral("Восстановление"));
+            continue;
+        }
+        if (requested.isEmpty()) {
+            const QString page = record.name.isEmpty() ? QStringLiteral("«без имени»")
+                                                       : QStringLiteral("«%1»").arg(record.name);
+            QString prompt = QStringLiteral("Редактор завершился аварийно, не сохранив страницу %1 в папке «%2». "
+                                            "Последнее изменение: %3.\n\nВосстановить её?")
+                                 .arg(page, record.folder,
+                                      QLocale(QLocale::Russian).toString(record.changed, QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+            if (restoredHere)
+                prompt += QStringLiteral(" Она откроется в новом окне редактора.");
+            if (m_host.message(prompt, Buttons::YesNo, Icon::Warning, QStringLiteral("Восстановление"))
+                != Answer::Yes) {
+                RecoveryStore::discard(orphan);
+                continue;
+            }
+        }
+        if (restoredHere) {
+            // This window holds a restored page already: another editor takes this one.
+            const QString path = orphan.path;
+            orphan.lock.reset();
+            m_host.launch(QCoreApplication::applicationFilePath(), {path});
+            continue;
+        }
+        restore(record);
+        m_recovery->flush();
+        RecoveryStore::discard(orphan);
+        restoredHere = true;
+    }
+}
+
+void Form1::restore(const RecoveryRecord &record)
+{
+    clrtmp();
+    documentFormat = record.format;
+    Text1->setPlainText(record.text);
+    Text2->setText(record.name);
+    Text3->setText(record.folder);
+    if (QFileInfo(record.currentFolder.isEmpty() ? QStringLiteral("/") : record.currentFolder).isDir()
+        && m_host.changeWorkingDirectory(record.currentFolder.isEmpty() ? QStringLiteral("/") : record.currentFolder))
+        setCurrentFolder(m_host.workingDirectory());
+    showPreviewAfresh();
+    keepRecovery();
 }
 
 void Form1::replaceWholeText(const QString &text)
@@ -504,7 +605,7 @@ void Form1::followLink(const QUrl &address)
     if (!openPage(path))
         return;
     LinkUrl = address.toString();
-    IsSaved = true;
+    markSaved();
 }
 
 void Form1::applyLayout()
@@ -541,7 +642,7 @@ bool Form1::startUp()
         HelperVisible = false;
     applyLayout();
 
-    IsSaved = true;
+    markSaved();
     newDocument();
     PreviewPending = true;
     const QString startFolder = m_host.workingDirectory();
@@ -552,11 +653,17 @@ bool Form1::startUp()
     Timer2->start();
 
     QString path = m_host.commandLine();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        offerRecovery(QString());
         return true;
+    }
     QString folder;
     QString name;
     Split(path, folder, name);
+    if (folder == m_recovery->folder()) {
+        offerRecovery(path);
+        return true;
+    }
     if (!isPagePath(path)) {
         if (!m_host.launch(kDesktopOpener, {path})) {
             m_host.message(QStringLiteral("Не удалось запустить программу «%1», чтобы открыть «%2».")
@@ -569,7 +676,8 @@ bool Form1::startUp()
     if (QFileInfo(path).isRelative())
         path = QFileInfo(QDir(startFolder), path).absoluteFilePath();
     if (openPage(path))
-        IsSaved = true;
+        markSaved();
+    offerRecovery(QString());
     return true;
 }
 
@@ -643,7 +751,7 @@ bool Form1::newDocument()
     documentFormat = TextFormat();
     Text1->setPlainText(text);
     Trackers = 0;
-    IsSaved = true;
+    markSaved();
     return true;
 }
 
@@ -654,7 +762,7 @@ bool Form1::openDocument()
     const QString path = m_host.openFileName(pageFilters(), Text3->text());
     if (path.isEmpty() || !openPage(path))
         return false;
-    IsSaved = true;
+    markSaved();
     return true;
 }
 
@@ -679,7 +787,7 @@ bool Form1::saveDocument()
         return saveDocumentAs();
     if (!writeDocument(Text3->text() + QLatin1Char('/') + Text2->text()))
         return false;
-    IsSaved = true;
+    markSaved();
     return true;
 }
 
@@ -700,7 +808,7 @@ bool Form1::saveDocumentAs()
     m_host.changeWorkingDirectory(folder.isEmpty() ? QStringLiteral("/") : folder);
     setCurrentFolder(m_host.workingDirectory());
     showPreviewAfresh();
-    IsSaved = true;
+    markSaved();
     return true;
 }
 
@@ -742,6 +850,8 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::endProgram()
 {
     clrtmp();
+    m_recovery->remove();
+    m_recovery->flush();
     if (const QString error = SaveHelper(); !error.isEmpty())
         m_host.message(helperFile.saveFailureMessage(error), Buttons::Ok, Icon::Error);
     m_ended = true;

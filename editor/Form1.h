@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -25,6 +27,8 @@ class Form2;
 class Form3;
 class Form4;
 class Form5;
+class RecoveryStore;
+struct RecoveryRecord;
 
 // The main editor window: the source box, the live preview, the tag list and
 // the side panel with the current file and folder.
@@ -102,6 +106,10 @@ public:
     void exitCommand();
 
     bool hasEnded() const { return m_ended; }
+    // This editor's recovery file, written while the page has unsaved changes.
+    QString recoveryFile() const;
+    // Writes the recovery file now (it is otherwise written after a pause in typing).
+    void keepRecovery();
 
 signals:
     // The program is to end now: every window has been closed.
@@ -128,6 +136,13 @@ private:
     // The common end of both shut-down paths, after the save question.
     void endProgram();
     void navigatePreview();
+    // The document counts as saved; nothing is left to recover.
+    void markSaved();
+    RecoveryRecord recoveryRecord() const;
+    // Offers back the pages of editors that ended without saving them (or only
+    // the one named), restoring the first the user accepts into this window.
+    void offerRecovery(const QString &requested);
+    void restore(const RecoveryRecord &record);
     void replaceWholeText(const QString &text);
     // Shows a tool window, creating it first when it was closed (or never opened).
     template<typename Window, typename Create>
@@ -148,6 +163,9 @@ private:
     QAction *m_undoReplace = nullptr;
     QString m_textBeforeReplace;
     bool m_replacing = false;
+    std::unique_ptr<RecoveryStore> m_recovery;
+    QTimer *m_recoveryPause = nullptr;
+    QTimer *m_recoveryDeadline = nullptr;
     // Set while a key moves the selection of the tag list: that counts as a choice.
     bool m_listKeyPressed = false;
     bool m_previewLoading = false;

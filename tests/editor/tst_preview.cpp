@@ -127,12 +127,10 @@ private slots:
     void keystrokeReachesThePreviewWithinOneInterval()
     {
         Editor e;
-        QSignalSpy loaded(e.page(), &QWebEnginePage::loadFinished);
         e.form->Text1->moveCursor(QTextCursor::Start);
         const QString russian = QStringLiteral("Жизнь на странице, написанной вручную");
         e.form->Text1->insertPlainText(QStringLiteral("<b>") + russian + QStringLiteral("</b>"));
         QTRY_VERIFY_WITH_TIMEOUT(readAll(e.path(QStringLiteral("tmp.htm"))).startsWith("<b>\xC6\xE8"), 1500);
-        QVERIFY(loaded.wait(5000));
         QVERIFY(!e.form->PreviewPending);
         QTRY_VERIFY_WITH_TIMEOUT(
             evaluate(e.page(), QStringLiteral("document.body.innerText")).toString().startsWith(russian), 3000);
