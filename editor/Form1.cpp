@@ -37,6 +37,10 @@ const QString kSaveQuestion = QStringLiteral("Текущий файл не бы�
 const QString kExitTitle = QStringLiteral("Выход");
 const QString kOpenTitle = QStringLiteral("Открытие нового файла");
 
+// A page is held several times over while it is read, shown and previewed;
+// beyond this size that would no longer fit sensibly in memory.
+constexpr qint64 kLargestPage = 64 * 1024 * 1024;
+
 // Client area the window opens with, in twips.
 constexpr int kClientWidth = 9975;
 constexpr int kClientHeight = 7440;
@@ -704,6 +708,16 @@ bool Form1::opener(QString files)
     QString folder;
     QString name;
     Split(files, folder, name);
+    const qint64 size = QFileInfo(files).size();
+    if (size > kLargestPage) {
+        m_host.message(QStringLiteral("Файл «%1» слишком велик для редактора: %2 МБ, а открыть можно "
+                                      "страницу не больше %3 МБ.")
+                           .arg(files)
+                           .arg(size / (1024 * 1024))
+                           .arg(kLargestPage / (1024 * 1024)),
+                       Buttons::Ok, Icon::Error);
+        return false;
+    }
     const ReadResult read = readFileBytes(files);
     if (!read.ok) {
         m_host.message(QStringLiteral("Не удалось открыть файл «%1»: %2.").arg(files, read.error),

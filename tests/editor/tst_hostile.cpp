@@ -1,0 +1,229 @@
+#include "editor/Form1.h"
+#include "host/FakeHost.h"
+#include "support/WebTestMain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace quillon;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct Editor {
+    QTemporaryDir dir;
+    FakeHost host;
+    std::unique_ptr<Form1> form;
+
+    Editor()
+    {
+        QDir::setCurrent(dir.path());
+        host.programDir = dir.filePath(QStringLiteral("program"));
+        host.dataDir = dir.filePath(QStringLiteral("data"));
+        form = std::make_unique<Form1>(host);
+        form->startUp();
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    bool open(const QString &path)
+    {
+        host.openPaths.enqueue(path);
+        return form->openDocument();
+    }
+};
+
+QByteArray binaryBytes()
+{
+    QByteArray b;
+    for (int round = 0; round < 4; ++round)
+        for (int i = 0; i < 256; ++i)
+            b.append(char(i));
+    return b;
+}
+
+} // namespace
+
+class TestHostile : public QObject {
+    Q_OBJECT
+private slots:
+    // Pages that open and save again without a changed byte.
+    void pagesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("empty") << QByteArray() << QByteArray("\r\n");
+        QByteArray binary = binaryBytes();
+        binary.replace('\r', ' ').replace('\n', ' ');
+        QTest::newRow("binary with NUL") << binary + "\r\n" << binary + "\r\n";
+        const QByteArray longLine = QByteArray(10 * 1024 * 1024, 'x') + "\n";
+        QTest::newRow("one line of 10 MB") << longLine << longLine;
+        QTest::newRow("invalid UTF-8 in a UTF-8 page")
+            << QByteArray("<meta charset=\"utf-8\">\r\n\xC3\x28 \xFF\xFE\r\n")
+            << QByteArray("<meta charset=\"utf-8\">\r\n\xC3\x28 \xFF\xFE\r\n");
+        QTest::newRow("UTF-16 with a byte-order mark")
+            << QByteArray("\xFF\xFE<\0p\0>\0\r\0\n\0", 12) << QByteArray("\xFF\xFE<\0p\0>\0\r\0\n\0", 12);
+    }
+    void pagesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("p.htm")), bytes));
+        QVERIFY(e.open(e.path(QStringLiteral("p.htm"))));
+        QVERIFY(e.form->saveDocument());
+        QTEST(readAll(e.path(QStringLiteral("p.htm"))), "saved");
+    }
+
+    void mixedLineEndsTakeTheFirstStyle()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("p.htm")), "a\nb\r\nc\rd"));
+        QVERIFY(e.open(e.path(QStringLiteral("p.htm"))));
+        QCOMPARE(e.form->Text1->toPlainText(), QStringLiteral("a\nb\nc\nd\n"));
+        QVERIFY(e.form->saveDocument());
+        QCOMPARE(readAll(e.path(QStringLiteral("p.htm"))), QByteArray("a\nb\nc\nd\n"));
+    }
+
+    void pageTooLargeIsRefusedWithAMessage()
+    {
+        Editor e;
+        QFile big(e.path(QStringLiteral("big.htm")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(100LL * 1024 * 1024));
+        big.close();
+        const QString text = e.form->Text1->toPlainText();
+        QVERIFY(!e.open(big.fileName()));
+        QCOMPARE(e.host.messages.size(), 1);
+        QVERIFY(e.host.messages[0].prompt.contains(QStringLiteral("100 МБ")));
+        QCOMPARE(e.form->Text1->toPlainText(), text);
+        QVERIFY(e.form->IsSaved);
+    }
+
+    void awkwardPathsOpenAndSave_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blanks") << "my page.htm";
+        QTest::newRow("quotes") << "say \"hi\" 'there'.htm";
+        QTest::newRow("leading dash") << "-rf.htm";
+        QTest::newRow("cyrillic") << "Страница.htm";
+        QTest::newRow("newline") << "two\nlines.htm";
+    }
+    void awkwardPathsOpenAndSave()
+    {
+        QFETCH(QString, name);
+        Editor e;
+        QDir(e.dir.path()).mkdir(QStringLiteral("папка с пробелом"));
+        const QString path = e.path(QStringLiteral("папка с пробелом/") + name);
+        QVERIFY(writeAll(path, "<p>x</p>\r\n"));
+        QVERIFY(e.open(path));
+        QCOMPARE(e.form->Text2->text(), name);
+        QTest::keyClicks(e.form->Text1, QStringLiteral("y"));
+        QVERIFY(e.form->saveDocument());
+        QCOMPARE(readAll(path), QByteArray("y<p>x</p>\r\n"));
+        QVERIFY(QFile::exists(e.path(QStringLiteral("папка с пробелом/tmp.htm"))));
+        e.form->findChild<QAction *>(QStringLiteral("пред"))->trigger();
+        QCOMPARE(e.host.launches.last().arguments,
+                 QStringList{e.path(QStringLiteral("папка с пробелом/tmp.htm"))});
+    }
+
+    void previewThatCannotBeWrittenIsExplainedOnRequest()
+    {
+        Editor e;
+        // A folder where the preview file belongs: not writable, even for root.
+        QVERIFY(QFile::remove(e.path(QStringLiteral("tmp.htm"))));
+        QVERIFY(QDir(e.dir.path()).mkdir(QStringLiteral("tmp.htm")));
+        QTest::keyClicks(e.form->Text1, QStringLiteral("x"));
+        e.form->UpdatePreview();
+        QVERIFY(e.host.messages.isEmpty());
+        e.form->findChild<QAction *>(QStringLiteral("обновить"))->trigger();
+        QCOMPARE(e.host.messages.size(), 1);
+        QVERIFY(e.host.messages[0].prompt.contains(e.path(QStringLiteral("tmp.htm"))));
+        e.host.savePaths.enqueue(e.path(QStringLiteral("still.htm")));
+        QVERIFY(e.form->saveDocument());
+    }
+
+    void readOnlyFolder()
+    {
+        if (geteuid() == 0)
+            QSKIP("root writes into read-only folders; the folder-in-place case covers the preview");
+        Editor e;
+        QVERIFY(QFile::setPermissions(e.dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QTest::keyClicks(e.form->Text1, QStringLiteral("x"));
+        e.form->findChild<QAction *>(QStringLiteral("обновить"))->trigger();
+        QCOMPARE(e.host.messages.size(), 1);
+        QVERIFY(QFile::setPermissions(e.dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner));
+    }
+
+    void folderDeletedWhilePageIsOpen()
+    {
+        Editor e;
+        QDir(e.dir.path()).mkdir(QStringLiteral("site"));
+        QVERIFY(writeAll(e.path(QStringLiteral("site/p.htm")), "<p>x</p>\r\n"));
+        QVERIFY(e.open(e.path(QStringLiteral("site/p.htm"))));
+        QDir::setCurrent(e.dir.path());
+        QVERIFY(QDir(e.path(QStringLiteral("site"))).removeRecursively());
+        QTest::keyClicks(e.form->Text1, QStringLiteral("y"));
+        e.form->UpdatePreview();
+        QVERIFY(!e.form->saveDocument());
+        QCOMPARE(e.host.messages.size(), 1);
+        QVERIFY(!e.form->IsSaved);
+        // The work is still there and can go elsewhere.
+        e.host.savePaths.enqueue(e.path(QStringLiteral("rescued.htm")));
+        QVERIFY(e.form->saveDocumentAs());
+        QCOMPARE(readAll(e.path(QStringLiteral("rescued.htm"))), QByteArray("y<p>x</p>\r\n"));
+    }
+
+    void fileReplacedByAFolder()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("p.htm")), "<p>x</p>\r\n"));
+        QVERIFY(e.open(e.path(QStringLiteral("p.htm"))));
+        QVERIFY(QFile::remove(e.path(QStringLiteral("p.htm"))));
+        QVERIFY(QDir(e.dir.path()).mkdir(QStringLiteral("p.htm")));
+        QTest::keyClicks(e.form->Text1, QStringLiteral("y"));
+        QVERIFY(!e.form->saveDocument());
+        QCOMPARE(e.host.messages.size(), 1);
+        QVERIFY(QFileInfo(e.path(QStringLiteral("p.htm"))).isDir());
+    }
+
+    void saveOntoAFullFileSystemKeepsThePreviousFile()
+    {
+        Editor e;
+        const QString mountPoint = e.path(QStringLiteral("small"));
+        QDir().mkpath(mountPoint);
+        if (geteuid() != 0 || ::mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("mounting a small tmpfs needs root and a kernel that allows it here");
+        const QString page = mountPoint + QStringLiteral("/p.htm");
+        QVERIFY(writeAll(page, "<p>old</p>\r\n"));
+        QVERIFY(e.open(page));
+        e.form->Text1->setPlainText(QString(200 * 1024, QLatin1Char('z')));
+        QVERIFY(!e.form->saveDocument());
+        QCOMPARE(readAll(page), QByteArray("<p>old</p>\r\n"));
+        QVERIFY(!e.form->IsSaved);
+        QVERIFY(e.host.messages.last().prompt.contains(page));
+        QDir::setCurrent(e.dir.path());
+        ::umount(mountPoint.toLocal8Bit().constData());
+    }
+};
+
+QUILLON_WEB_TEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
