@@ -115,7 +115,11 @@ QString decodeText(const QByteArray &bytes, TextFormat &format)
         const QByteArrayView body = bytes.startsWith(bom) ? QByteArrayView(bytes).sliced(bom.size())
                                                           : QByteArrayView(bytes);
         QString text = decoder(body);
-        if (!decoder.hasError()) {
+        // Some decoders drop what they cannot finish (half a UTF-16 unit at
+        // the end) or read two byte sequences as one character: such a file
+        // would not be written back as it was.
+        if (!decoder.hasError()
+            && QByteArray(QStringEncoder(format.encoding.constData(), QStringEncoder::Flag::Stateless)(text)) == body) {
             format.lineEnd = firstLineEnd(text);
             return text;
         }

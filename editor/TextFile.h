@@ -28,8 +28,9 @@ TextFormat detectFormat(const QByteArray &bytes);
 
 // Decodes bytes in a format (the byte-order mark skipped), line ends untouched,
 // and sets the format's line-end style to that of the first line end (CR LF
-// when there is none). Bytes that are not valid in the encoding make the whole
-// file read as windows-1251, where every byte is a character, so nothing is lost.
+// when there is none). Bytes that are not valid in the encoding, or that would
+// not be encoded back to the same bytes, make the whole file read as
+// windows-1251, where every byte is a character, so nothing is lost.
 QString decodeText(const QByteArray &bytes, TextFormat &format);
 
 // Encodes text (line ends untouched), with the format's byte-order mark. A

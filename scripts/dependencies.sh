@@ -1,11 +1,15 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the editor needs.
 quillon_packages=(cmake g++ make pkg-config qt6-base-dev qt6-webengine-dev qt6-translations-l10n
-  libuchardet-dev libbenchmark-dev xdg-utils xvfb xauth fonts-dejavu-core libgl-dev)
+  libuchardet-dev libbenchmark-dev xdg-utils xvfb xauth fonts-dejavu-core libgl-dev desktop-file-utils)
+# Only fuzz/run.sh needs these: clang with libFuzzer and its sanitizer runtimes.
+quillon_fuzz_packages=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 
+# Installs the given packages, or by default quillon_packages, where missing.
 quillon_install_missing() {
   local missing=()
   local package
-  for package in "${quillon_packages[@]}"; do
+  [ $# -gt 0 ] || set -- "${quillon_packages[@]}"
+  for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
       || missing+=("$package")
   done

@@ -17,7 +17,7 @@ int boundedChannel(int channel)
 
 bool isHexDigit(QChar c)
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
 
 // A whole decimal number from 0 to kLargestDecimalPart with blanks around it.
@@ -87,12 +87,13 @@ QString webCode(ColorValue color)
 
 std::optional<ColorValue> readColorCode(const QString &typed)
 {
-    const QString text = typed.toUpper();
-    if (text.size() == 6 && std::all_of(text.begin(), text.end(), isHexDigit)) {
-        return colorFromChannels(text.mid(0, 2).toInt(nullptr, 16), text.mid(2, 2).toInt(nullptr, 16),
-                                 text.mid(4, 2).toInt(nullptr, 16));
+    // The digits are checked as typed: upper-casing first would turn a
+    // character such as the ligature "ﬀ" into two hexadecimal digits.
+    if (typed.size() == 6 && std::all_of(typed.begin(), typed.end(), isHexDigit)) {
+        return colorFromChannels(typed.mid(0, 2).toInt(nullptr, 16), typed.mid(2, 2).toInt(nullptr, 16),
+                                 typed.mid(4, 2).toInt(nullptr, 16));
     }
-    const QStringList parts = text.split(u',');
+    const QStringList parts = typed.split(u',');
     if (parts.size() != 3)
         return std::nullopt;
     const std::optional<int> red = readDecimalPart(parts[0]);
