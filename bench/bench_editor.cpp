@@ -1,0 +1,387 @@
+#include "editor/Form1.h"
+#include "host/FakeHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <unistd.h>
+
+using namespace quillon;
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr int kLoadTimeoutMs = 120000;
+
+// Set once any benchmark here has created a web view: after that the web
+// engine's helper processes are running and a start-up is no longer cold.
+bool webEngineStarted = false;
+
+double millisecondsOf(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// One screenful of a typical hand-written page: Cyrillic prose, inline markup,
+// a small table, a list, a picture and a link; about 43 bytes a line in windows-1251.
+const char *const kPageLines[] = {
+    "<h2>Глава %1. Путешествие на север</h2>",
+    "<p>Утром мы вышли из деревни и пошли к реке.",
+    "Дорога шла через <b>старый лес</b>, где росли ели.",
+    "<a href=\"glava%1.htm\">Дальше</a> &mdash; <i>продолжение</i></p>",
+    "<table border=\"1\"><tr><td>День</td><td>Путь, км</td></tr>",
+    "<tr><td>Понедельник</td><td>24</td></tr></table>",
+    "<ul><li>Палатка</li><li>Котелок</li></ul>",
+    "<p><img src=\"pic/les.jpg\" width=\"320\" alt=\"Лес\"></p>",
+    "<font color=\"#336699\">Вечером пели песни.</font><br>",
+    "<hr>",
+};
+
+struct GeneratedPage {
+    QByteArray bytes;
+    qsizetype lines = 0;
+};
+
+// A windows-1251 page with CR LF line ends, as legacy hand-written pages are,
+// declaring its charset, grown to at least the given size.
+GeneratedPage generatePage(qsizetype targetBytes)
+{
+    QString text = QStringLiteral(
+        "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\n"
+        "<title>Дневник похода</title>\n</head>\n<body>\n");
+    qsizetype lines = 6;
+    const qsizetype closingSize = 20;
+    text.reserve(targetBytes + 1024);
+    for (int chapter = 1; text.size() + lines + closingSize < targetBytes; ++chapter) {
+        for (const char *line : kPageLines) {
+            text += QString::fromUtf8(line).arg(chapter);
+            text += QLatin1Char('\n');
+            ++lines;
+        }
+    }
+    text += QStringLiteral("</body>\n</html>\n");
+    lines += 2;
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QStringEncoder encoder("windows-1251");
+    return {encoder.encode(text), lines};
+}
+
+QString decodedText(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-1251");
+    return decoder.decode(bytes);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+qint64 procStatusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// Peak resident memory growth over a stretch of work: the kernel's high-water
+// mark is reset at the start, so earlier benchmarks do not count.
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (clearRefs.open(QIODevice::WriteOnly))
+            clearRefs.write("5");
+        m_startKiB = procStatusKiB("VmRSS");
+    }
+    double growthMiB() const { return (procStatusKiB("VmHWM") - m_startKiB) * 1024.0 / kMiB; }
+
+private:
+    qint64 m_startKiB = 0;
+};
+
+// Runs the event loop until the view's next load finishes. Also records the
+// longest stretch in which the user-interface thread did not get to run a timer.
+class LoadWaiter {
+public:
+    explicit LoadWaiter(QWebEngineView *view)
+    {
+        m_connection = QObject::connect(view, &QWebEngineView::loadFinished, &m_loop, [this](bool ok) {
+            m_finished = true;
+            m_ok = ok;
+            m_loop.quit();
+        });
+    }
+    ~LoadWaiter() { QObject::disconnect(m_connection); }
+
+    bool wait()
+    {
+        if (!m_finished) {
+            QTimer timeout;
+            timeout.setSingleShot(true);
+            QObject::connect(&timeout, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+            timeout.start(kLoadTimeoutMs);
+            QTimer heartbeat;
+            heartbeat.setTimerType(Qt::PreciseTimer);
+            QElapsedTimer sinceBeat;
+            QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+                m_longestStallMs = std::max(m_longestStallMs, millisecondsOf(sinceBeat));
+                sinceBeat.restart();
+            });
+            sinceBeat.start();
+            heartbeat.start(1);
+            m_loop.exec();
+        }
+        return m_finished && m_ok;
+    }
+    double longestStallMs() const { return m_longestStallMs; }
+
+private:
+    QEventLoop m_loop;
+    QMetaObject::Connection m_connection;
+    bool m_finished = false;
+    bool m_ok = false;
+    double m_longestStallMs = 0;
+};
+
+// The real main window, started up in a folder of its own with a fake desktop
+// and shown, its start-up preview loaded.
+class Editor {
+public:
+    Editor() : m_previousFolder(QDir::currentPath())
+    {
+        QDir::setCurrent(m_dir.path());
+        host.programDir = QCoreApplication::applicationDirPath();
+        host.dataDir = m_dir.filePath(QStringLiteral("data"));
+        form = std::make_unique<Form1>(host);
+        webEngineStarted = true;
+        LoadWaiter firstPreview(form->WebBrowser1);
+        form->startUp();
+        form->show();
+        ready = firstPreview.wait();
+    }
+    ~Editor()
+    {
+        form.reset();
+        QDir::setCurrent(m_previousFolder);
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Opens the page the way "Открыть..." does; the time covers the command only.
+    // Also gives the time until the preview shows the page.
+    bool open(const QString &path, double *milliseconds = nullptr, double *previewMilliseconds = nullptr)
+    {
+        host.openPaths.enqueue(path);
+        LoadWaiter preview(form->WebBrowser1);
+        QElapsedTimer timer;
+        timer.start();
+        const bool opened = form->openDocument();
+        if (milliseconds)
+            *milliseconds = millisecondsOf(timer);
+        // The next step starts with the preview settled, not competing with its load.
+        const bool previewed = opened && preview.wait();
+        if (previewMilliseconds)
+            *previewMilliseconds = millisecondsOf(timer);
+        return previewed;
+    }
+
+    FakeHost host;
+    std::unique_ptr<Form1> form;
+    bool ready = false;
+
+private:
+    QString m_previousFolder;
+    QTemporaryDir m_dir;
+};
+
+// Seconds since this process started, from the kernel's record of it.
+double processAgeSeconds()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return 0;
+    // Fields after the parenthesised command name; the start time is field 22.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double startTicks = fields.value(19).toDouble();
+    const double upSeconds = uptime.readAll().split(' ').first().toDouble();
+    return upSeconds - startTicks / double(sysconf(_SC_CLK_TCK));
+}
+
+// From constructing the main window to its first preview rendered: start-up
+// with the help window, the tag list, the new page and its preview file, and the
+// view's first load. The first one in the process also starts the web engine's
+// helper processes (label "cold"); since_process_start_ms adds everything
+// before it in this process, which stands for the program's whole start only
+// when this benchmark runs alone.
+void BM_StartUpToFirstPreview(benchmark::State &state)
+{
+    const bool cold = !webEngineStarted;
+    double sinceProcessStartMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Editor editor;
+        if (!editor.ready) {
+            state.SkipWithError("the first preview did not load");
+            return;
+        }
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        if (sinceProcessStartMs == 0)
+            sinceProcessStartMs = processAgeSeconds() * 1000;
+    }
+    state.SetLabel(cold ? "cold" : "warm");
+    state.counters["since_process_start_ms"] = sinceProcessStartMs;
+}
+BENCHMARK(BM_StartUpToFirstPreview)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpToFirstPreview)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Argument: the page size in kilobytes (1000 bytes).
+void BM_OpenPage(benchmark::State &state)
+{
+    const GeneratedPage page = generatePage(state.range(0) * 1000);
+    Editor editor;
+    const QString path = editor.path(QStringLiteral("page.htm"));
+    if (!editor.ready || !writeFile(path, page.bytes)) {
+        state.SkipWithError("the editor did not start or the page was not written");
+        return;
+    }
+    const PeakMemory memory;
+    double previewMs = 0;
+    for (auto _ : state) {
+        double milliseconds = 0;
+        double untilPreviewed = 0;
+        if (!editor.open(path, &milliseconds, &untilPreviewed)) {
+            state.SkipWithError("the page did not open");
+            return;
+        }
+        state.SetIterationTime(milliseconds / 1000);
+        previewMs += untilPreviewed;
+    }
+    state.counters["preview_ms"] = previewMs / state.iterations();
+    state.counters["MB"] = page.bytes.size() / 1e6;
+    state.counters["lines"] = double(page.lines);
+    state.counters["peak_MiB"] = memory.growthMiB();
+}
+BENCHMARK(BM_OpenPage)
+    ->Arg(1700)->Arg(8700)->Arg(17000)
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SavePage(benchmark::State &state)
+{
+    const GeneratedPage page = generatePage(state.range(0) * 1000);
+    Editor editor;
+    const QString path = editor.path(QStringLiteral("page.htm"));
+    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path)) {
+        state.SkipWithError("the editor did not start or the page did not open");
+        return;
+    }
+    const PeakMemory memory;
+    for (auto _ : state) {
+        if (!editor.form->saveDocument()) {
+            state.SkipWithError("the page was not saved");
+            return;
+        }
+    }
+    QFile saved(path);
+    if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != page.bytes)
+        state.SkipWithError("saving changed the page's bytes");
+    state.counters["MB"] = page.bytes.size() / 1e6;
+    state.counters["peak_MiB"] = memory.growthMiB();
+}
+BENCHMARK(BM_SavePage)
+    ->Arg(1700)->Arg(8700)->Arg(17000)
+    ->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The yardstick for opening: one setPlainText of the same text into a shown
+// plain-text box that, like the source box, does not wrap lines.
+void BM_SetPlainTextYardstick(benchmark::State &state)
+{
+    const GeneratedPage page = generatePage(state.range(0) * 1000);
+    const QString text = decodedText(page.bytes);
+    QPlainTextEdit box;
+    box.setLineWrapMode(QPlainTextEdit::NoWrap);
+    box.resize(480, 480);
+    box.show();
+    const PeakMemory memory;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        box.setPlainText(text);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        QCoreApplication::processEvents();
+    }
+    state.counters["MB"] = page.bytes.size() / 1e6;
+    state.counters["peak_MiB"] = memory.growthMiB();
+}
+BENCHMARK(BM_SetPlainTextYardstick)
+    ->Arg(1700)->Arg(8700)->Arg(17000)
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From a tick that finds a change pending to the preview's load-finished: the
+// preview file written and the view reloaded. Counter tick_ms: how long the
+// tick itself holds the user-interface thread; ui_stall_ms: the longest stretch
+// the thread was busy while the view reloaded. Argument: page size in kilobytes.
+void BM_PreviewRefresh(benchmark::State &state)
+{
+    const GeneratedPage page = generatePage(state.range(0) * 1000);
+    Editor editor;
+    const QString path = editor.path(QStringLiteral("page.htm"));
+    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path)) {
+        state.SkipWithError("the editor did not start or the page did not open");
+        return;
+    }
+    // The ticks are the benchmark's own, at the moments it chooses.
+    editor.form->Timer1->stop();
+    double tickMs = 0;
+    double longestStallMs = 0;
+    for (auto _ : state) {
+        QTextCursor end(editor.form->Text1->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("ы"));
+        if (!editor.form->PreviewPending) {
+            state.SkipWithError("an edit did not leave a change pending");
+            return;
+        }
+        LoadWaiter reload(editor.form->WebBrowser1);
+        QElapsedTimer timer;
+        timer.start();
+        editor.form->UpdatePreview();
+        tickMs += millisecondsOf(timer);
+        if (!reload.wait()) {
+            state.SkipWithError("the preview did not reload");
+            return;
+        }
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        longestStallMs = std::max(longestStallMs, reload.longestStallMs());
+    }
+    state.counters["tick_ms"] = tickMs / state.iterations();
+    state.counters["ui_stall_ms"] = longestStallMs;
+}
+BENCHMARK(BM_PreviewRefresh)
+    ->Arg(10)->Arg(1000)->Arg(10000)
+    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
