@@ -1,6 +1,5 @@
-#include "editor/Form1.h"
 #include "help/Form2.h"
-#include "host/FakeHost.h"
+#include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
 
 #include <QAction>
@@ -24,35 +23,8 @@ const QByteArray kTemplate =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<html>\r\n<head><title>\r\n"
     "\r\n</title></head>\r\n<body>\r\n\r\n\r\n</body>\r\n</html>\r\n";
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// One editor started in a fresh temporary folder with a scripted desktop.
-struct Editor {
-    QTemporaryDir dir;
-    FakeHost host;
-    std::unique_ptr<Form1> form;
-
-    explicit Editor(const QString &commandLine = QString())
-    {
-        QDir::setCurrent(dir.path());
-        host.programDir = dir.filePath(QStringLiteral("program"));
-        host.dataDir = dir.filePath(QStringLiteral("data"));
-        host.cmdLine = commandLine;
-        form = std::make_unique<Form1>(host);
-    }
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QAction *action(const QString &name) const { return form->findChild<QAction *>(name); }
+struct Editor : EditorFixture {
+    explicit Editor(const QString &commandLine = QString()) : EditorFixture(commandLine) { create(); }
     void type(const QString &text) { QTest::keyClicks(form->Text1, text); }
 };
 
@@ -148,7 +120,7 @@ private slots:
         QFETCH(bool, quoted);
         QFETCH(QString, name);
         QTemporaryDir site;
-        writeAll(site.filePath(name), "<p>hi</p>\n");
+        QVERIFY(writeAll(site.filePath(name), "<p>hi</p>\n"));
         const QString path = site.filePath(name);
         Editor e(quoted ? QLatin1Char('"') + path + QLatin1Char('"') : path);
         QVERIFY(e.form->startUp());
@@ -233,7 +205,7 @@ private slots:
     void newKeepsTheNameBoxAndSaveOverwritesThatFile()
     {
         Editor e;
-        writeAll(e.path(QStringLiteral("a.htm")), "old\r\n");
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")), "old\r\n"));
         e.form->startUp();
         e.host.openPaths.enqueue(e.path(QStringLiteral("a.htm")));
         QVERIFY(e.form->openDocument());
@@ -295,7 +267,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         Editor e;
-        writeAll(e.path(QStringLiteral("p.htm")), bytes);
+        QVERIFY(writeAll(e.path(QStringLiteral("p.htm")), bytes));
         e.form->startUp();
         e.host.openPaths.enqueue(e.path(QStringLiteral("p.htm")));
         QVERIFY(e.form->openDocument());

@@ -1,5 +1,4 @@
-#include "editor/Form1.h"
-#include "host/FakeHost.h"
+#include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
 
 #include <QAction>
@@ -18,37 +17,8 @@ using namespace quillon;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-struct Editor {
-    QTemporaryDir dir;
-    FakeHost host;
-    std::unique_ptr<Form1> form;
-
-    Editor()
-    {
-        QDir::setCurrent(dir.path());
-        host.programDir = dir.filePath(QStringLiteral("program"));
-        host.dataDir = dir.filePath(QStringLiteral("data"));
-        form = std::make_unique<Form1>(host);
-        form->startUp();
-    }
-    QString path(const QString &name) const { return dir.filePath(name); }
-    bool open(const QString &path)
-    {
-        host.openPaths.enqueue(path);
-        return form->openDocument();
-    }
+struct Editor : EditorFixture {
+    Editor() { start(); }
 };
 
 QByteArray binaryBytes()

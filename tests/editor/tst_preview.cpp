@@ -1,6 +1,5 @@
-#include "editor/Form1.h"
 #include "editor/Links.h"
-#include "host/FakeHost.h"
+#include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
 
 #include <QAction>
@@ -21,19 +20,6 @@ using namespace quillon;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QVariant evaluate(QWebEnginePage *page, const QString &script)
 {
     QVariant result;
@@ -47,30 +33,19 @@ QVariant evaluate(QWebEnginePage *page, const QString &script)
     return result;
 }
 
-struct Editor {
-    QTemporaryDir dir;
-    FakeHost host;
-    std::unique_ptr<Form1> form;
-
+struct Editor : EditorFixture {
     Editor()
     {
-        QDir::setCurrent(dir.path());
-        host.programDir = dir.filePath(QStringLiteral("program"));
-        host.dataDir = dir.filePath(QStringLiteral("data"));
-        form = std::make_unique<Form1>(host);
-        form->startUp();
+        start();
         form->show();
     }
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QAction *action(const QString &name) const { return form->findChild<QAction *>(name); }
     QWebEnginePage *page() const { return form->WebBrowser1->page(); }
     QString shownAddress() const { return form->WebBrowser1->url().toString(); }
-    // Opens a page the way "Открыть..." does and waits until the preview shows it.
-    void open(const QString &name)
+    // Opens a page and waits until the preview shows it.
+    void openShown(const QString &name)
     {
-        host.openPaths.enqueue(path(name));
         QSignalSpy loaded(page(), &QWebEnginePage::loadFinished);
-        QVERIFY(form->openDocument());
+        QVERIFY(open(path(name)));
         QVERIFY(loaded.wait(10000));
     }
 };
@@ -224,9 +199,9 @@ private slots:
     {
         QFETCH(bool, openForEditing);
         Editor e;
-        writeAll(e.path(QStringLiteral("a.htm")), kLinks);
-        writeAll(e.path(QStringLiteral("b.htm")), "<p>page b</p>\n");
-        e.open(QStringLiteral("a.htm"));
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")), kLinks));
+        QVERIFY(writeAll(e.path(QStringLiteral("b.htm")), "<p>page b</p>\n"));
+        e.openShown(QStringLiteral("a.htm"));
         if (openForEditing)
             QTest::mouseClick(e.form->Option1, Qt::LeftButton);
         QSignalSpy loaded(e.page(), &QWebEnginePage::loadFinished);
@@ -247,8 +222,8 @@ private slots:
     void webLinkGoesToTheBrowser()
     {
         Editor e;
-        writeAll(e.path(QStringLiteral("a.htm")), kLinks);
-        e.open(QStringLiteral("a.htm"));
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")), kLinks));
+        e.openShown(QStringLiteral("a.htm"));
         const QString shown = e.shownAddress();
         evaluate(e.page(), QStringLiteral("document.getElementById('web').click(); 0"));
         QTRY_COMPARE_WITH_TIMEOUT(e.host.launches.size(), 1, 5000);
@@ -272,7 +247,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, opened);
         Editor e;
-        writeAll(e.path(QStringLiteral("b.htm")), "<p>page b</p>\n");
+        QVERIFY(writeAll(e.path(QStringLiteral("b.htm")), "<p>page b</p>\n"));
         QTest::mouseClick(e.form->Option1, Qt::LeftButton);
         QTest::keyClicks(e.form->Text1, QStringLiteral("work"));
         const QString work = e.form->Text1->toPlainText();
@@ -308,8 +283,8 @@ private slots:
     void refreshKeepsTheScrollPosition()
     {
         Editor e;
-        writeAll(e.path(QStringLiteral("a.htm")), kLinks);
-        e.open(QStringLiteral("a.htm"));
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")), kLinks));
+        e.openShown(QStringLiteral("a.htm"));
         evaluate(e.page(), QStringLiteral("window.scrollTo(0, 1500); 0"));
         QTRY_VERIFY_WITH_TIMEOUT(evaluate(e.page(), QStringLiteral("window.scrollY")).toInt() >= 1500, 3000);
         QSignalSpy loaded(e.page(), &QWebEnginePage::loadFinished);

@@ -1,6 +1,5 @@
-#include "editor/Form1.h"
 #include "editor/Recovery.h"
-#include "host/FakeHost.h"
+#include "support/EditorFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,13 +26,6 @@ const char *kChildFolder = "QUILLON_RECOVERY_FOLDER";
 QString typedText(const QString &mode)
 {
     return QStringLiteral("<p>несохранённое (%1) — ✓</p>\n").arg(mode);
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
 }
 
 struct Editor {

@@ -1,5 +1,4 @@
-#include "editor/Form1.h"
-#include "host/FakeHost.h"
+#include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
 
 #include <QAction>
@@ -36,25 +35,16 @@ QString readList(const QString &path)
     return QStringDecoder("windows-1251").decode(f.readAll());
 }
 
-struct Editor {
-    QTemporaryDir dir;
-    FakeHost host;
-    std::unique_ptr<Form1> form;
-
+struct Editor : EditorFixture {
     explicit Editor(const QString &userList, bool helperShown = true)
     {
-        QDir::setCurrent(dir.path());
-        host.programDir = dir.filePath(QStringLiteral("program"));
-        host.dataDir = dir.filePath(QStringLiteral("data"));
         if (!userList.isNull())
             writeList(userFile(), userList);
         host.settings.insert(QStringLiteral("helper"), helperShown ? QStringLiteral("True") : QStringLiteral("False"));
-        form = std::make_unique<Form1>(host);
-        form->startUp();
+        start();
         form->show();
     }
-    QString userFile() const { return dir.filePath(QStringLiteral("data/helper.ini")); }
-    QAction *action(const QString &name) const { return form->findChild<QAction *>(name); }
+    QString userFile() const { return path(QStringLiteral("data/helper.ini")); }
     QStringList shown() const
     {
         QStringList out;
