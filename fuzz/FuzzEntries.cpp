@@ -7,6 +7,7 @@
 #include "utilities/ColorCodes.h"
 #include "utilities/TableText.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -216,8 +217,10 @@ QString previewAddress(const QByteArray &input)
     const QString path = localPathOf(address);
     if (!path.isEmpty() && !address.isLocalFile())
         return QStringLiteral("a path from an address that is not a file");
-    // The preview reports absolute paths; "file:a" names a relative one.
-    if (path.startsWith(QLatin1Char('/')) && localPathOf(QUrl(reportedAddress(path))) != path)
+    // The preview reports clean absolute paths; "file:a" names a relative one
+    // and "file:////a" one that only the file system reads as "/a".
+    const bool cleanAbsolute = path.startsWith(QLatin1Char('/')) && QDir::cleanPath(path) == path;
+    if (cleanAbsolute && localPathOf(QUrl(reportedAddress(path))) != path)
         return QStringLiteral("the address reported for \"%1\" leads elsewhere").arg(escaped(path));
 
     const QString scheme = address.scheme().toLower();

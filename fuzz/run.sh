@@ -30,6 +30,7 @@ for target in "${targets[@]}"; do
   kept="$here/corpus/$target"
   work="$build/work/$target"
   findings="$build/findings/$target"
+  rm -rf "$findings"
   mkdir -p "$kept" "$work" "$findings"
   echo "== $target: $seconds s"
   if ! "$build/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
