@@ -18,10 +18,11 @@ int main(int argc, char *argv[])
     for (const QFileInfo &size : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files))
         icon.addFile(size.filePath());
     QApplication::setWindowIcon(icon);
-    // The windows are measured for a small dialog face at 96 dpi; this size lets
-    // every caption fit its box.
+    // The windows are measured for a small, narrow dialog face at 96 dpi; this
+    // size and width let every caption fit its box.
     QFont face = QApplication::font();
     face.setPointSizeF(8);
+    face.setStretch(QFont::Condensed);
     QApplication::setFont(face);
 
     // Qt's own texts (standard buttons, file dialogs) in Russian.

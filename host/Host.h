@@ -45,7 +45,7 @@ public:
     // False when the program could not be started.
     virtual bool launch(const QString &program, const QStringList &arguments) = 0;
 
-    virtual QString programFolder() = 0;       // folder of the executable
+    virtual QString programFolder() = 0;       // folder of the program's data: Help/ and helper.ini
     virtual QString userDataFolder() = 0;      // per-user data folder of the program
     virtual int revision() = 0;                // patch component of the version
     virtual QString workingDirectory() = 0;    // as the host reports it, "/" at the root
