@@ -380,9 +380,7 @@ void Form1::restore(const RecoveryRecord &record)
     Text1->setPlainText(record.text);
     Text2->setText(record.name);
     Text3->setText(record.folder);
-    if (QFileInfo(record.currentFolder.isEmpty() ? QStringLiteral("/") : record.currentFolder).isDir()
-        && m_host.changeWorkingDirectory(record.currentFolder.isEmpty() ? QStringLiteral("/") : record.currentFolder))
-        setCurrentFolder(m_host.workingDirectory());
+    moveToFolder(record.currentFolder);
     showPreviewAfresh();
     keepRecovery();
 }
@@ -685,6 +683,13 @@ bool Form1::startUp()
     return true;
 }
 
+void Form1::moveToFolder(const QString &folder)
+{
+    // The folder part of a page at the root is empty.
+    if (m_host.changeWorkingDirectory(folder.isEmpty() ? QStringLiteral("/") : folder))
+        setCurrentFolder(m_host.workingDirectory());
+}
+
 void Form1::setCurrentFolder(const QString &workingDirectory)
 {
     CurrentFolder = corrcpath(workingDirectory);
@@ -732,8 +737,7 @@ bool Form1::opener(QString files)
     Text1->setPlainText(text);
     Text2->setText(name);
     Text3->setText(folder);
-    m_host.changeWorkingDirectory(folder.isEmpty() ? QStringLiteral("/") : folder);
-    setCurrentFolder(m_host.workingDirectory());
+    moveToFolder(folder);
     WritePreviewFile();
     navigatePreview();
     setPreviewTimerEnabled(true);
@@ -819,8 +823,7 @@ bool Form1::saveDocumentAs()
     Split(path, folder, name);
     Text2->setText(name);
     Text3->setText(folder);
-    m_host.changeWorkingDirectory(folder.isEmpty() ? QStringLiteral("/") : folder);
-    setCurrentFolder(m_host.workingDirectory());
+    moveToFolder(folder);
     showPreviewAfresh();
     markSaved();
     return true;

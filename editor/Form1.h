@@ -154,6 +154,8 @@ private:
     // Hands an address to the user's own program (browser, mail).
     void openOutside(const QUrl &address);
     void setCurrentFolder(const QString &workingDirectory);
+    // Makes a page's folder the working directory and the preview's home.
+    void moveToFolder(const QString &folder);
     // Replaces the document by the page at path, the way a chosen file is opened.
     bool openPage(const QString &path);
 
