@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test with ctest.
+# The tests that open no window run first under the address and undefined
+# behaviour sanitizers (QUILLON_SANITIZE=0 skips them); the full run comes last,
+# so its summary ends the output. Either failing fails the script.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/scripts/dependencies.sh"
 quillon_install_missing
 quillon_environment
+sanitized=0
+if [ "${QUILLON_SANITIZE:-1}" != 0 ]; then
+  "$here/scripts/sanitize.sh" "$here/build/sanitize" || sanitized=$?
+fi
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$here/build" -j2
 cd "$here/build"
+status=0
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@" || status=$?
+else
+  ctest --output-on-failure "$@" || status=$?
 fi
-exec ctest --output-on-failure "$@"
+[ "$sanitized" -eq 0 ] || exit "$sanitized"
+exit "$status"
