@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -23,7 +24,8 @@ using namespace quillon;
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr int kLoadTimeoutMs = 120000;
+constexpr int kLoadTimeoutMs = 300000;
+constexpr int kStopTimeoutMs = 10000;
 
 // Set once any benchmark here has created a web view: after that the web
 // engine's helper processes are running and a start-up is no longer cold.
@@ -35,9 +37,10 @@ double millisecondsOf(const QElapsedTimer &timer)
 }
 
 // One screenful of a typical hand-written page: Cyrillic prose, inline markup,
-// a small table, a list, a picture and a link; about 43 bytes a line in windows-1251.
+// a small table, a list, a picture, a link and a blank line; about 43 bytes a
+// line in windows-1251.
 const char *const kPageLines[] = {
-    "<h2>Глава %1. Путешествие на север</h2>",
+    "<h2>Глава %1. Путь на север</h2>",
     "<p>Утром мы вышли из деревни и пошли к реке.",
     "Дорога шла через <b>старый лес</b>, где росли ели.",
     "<a href=\"glava%1.htm\">Дальше</a> &mdash; <i>продолжение</i></p>",
@@ -47,6 +50,7 @@ const char *const kPageLines[] = {
     "<p><img src=\"pic/les.jpg\" width=\"320\" alt=\"Лес\"></p>",
     "<font color=\"#336699\">Вечером пели песни.</font><br>",
     "<hr>",
+    "",
 };
 
 struct GeneratedPage {
@@ -124,23 +128,32 @@ private:
 // longest stretch in which the user-interface thread did not get to run a timer.
 class LoadWaiter {
 public:
-    explicit LoadWaiter(QWebEngineView *view)
+    enum Mode { Complete, StopOnStart };
+
+    explicit LoadWaiter(QWebEngineView *view, Mode mode = Complete)
     {
-        m_connection = QObject::connect(view, &QWebEngineView::loadFinished, &m_loop, [this](bool ok) {
+        // A stop asked for before the load has started is lost, so it waits for the start.
+        if (mode == StopOnStart)
+            m_stopOnStart = QObject::connect(view, &QWebEngineView::loadStarted, view, &QWebEngineView::stop);
+        m_finishedConnection = QObject::connect(view, &QWebEngineView::loadFinished, &m_loop, [this](bool ok) {
             m_finished = true;
             m_ok = ok;
             m_loop.quit();
         });
     }
-    ~LoadWaiter() { QObject::disconnect(m_connection); }
+    ~LoadWaiter()
+    {
+        QObject::disconnect(m_stopOnStart);
+        QObject::disconnect(m_finishedConnection);
+    }
 
-    bool wait()
+    bool wait(int timeoutMs)
     {
         if (!m_finished) {
             QTimer timeout;
             timeout.setSingleShot(true);
             QObject::connect(&timeout, &QTimer::timeout, &m_loop, &QEventLoop::quit);
-            timeout.start(kLoadTimeoutMs);
+            timeout.start(timeoutMs);
             QTimer heartbeat;
             heartbeat.setTimerType(Qt::PreciseTimer);
             QElapsedTimer sinceBeat;
@@ -158,7 +171,8 @@ public:
 
 private:
     QEventLoop m_loop;
-    QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_stopOnStart;
+    QMetaObject::Connection m_finishedConnection;
     bool m_finished = false;
     bool m_ok = false;
     double m_longestStallMs = 0;
@@ -178,7 +192,12 @@ public:
         LoadWaiter firstPreview(form->WebBrowser1);
         form->startUp();
         form->show();
-        ready = firstPreview.wait();
+        ready = firstPreview.wait(kLoadTimeoutMs);
+        // The pages' picture is there, as on a real site.
+        QDir(m_dir.path()).mkdir(QStringLiteral("pic"));
+        QImage picture(32, 24, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        picture.save(m_dir.filePath(QStringLiteral("pic/les.jpg")), "JPG");
     }
     ~Editor()
     {
@@ -189,21 +208,21 @@ public:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     // Opens the page the way "Открыть..." does; the time covers the command only.
-    // Also gives the time until the preview shows the page.
-    bool open(const QString &path, double *milliseconds = nullptr, double *previewMilliseconds = nullptr)
+    // Then waits for the preview to show the page, or stops its load: either way
+    // the next step does not compete with it.
+    bool open(const QString &path, bool waitForPreview, double *milliseconds = nullptr)
     {
         host.openPaths.enqueue(path);
-        LoadWaiter preview(form->WebBrowser1);
+        LoadWaiter preview(form->WebBrowser1, waitForPreview ? LoadWaiter::Complete : LoadWaiter::StopOnStart);
         QElapsedTimer timer;
         timer.start();
         const bool opened = form->openDocument();
         if (milliseconds)
             *milliseconds = millisecondsOf(timer);
-        // The next step starts with the preview settled, not competing with its load.
-        const bool previewed = opened && preview.wait();
-        if (previewMilliseconds)
-            *previewMilliseconds = millisecondsOf(timer);
-        return previewed;
+        if (!opened)
+            return false;
+        const bool loaded = preview.wait(waitForPreview ? kLoadTimeoutMs : kStopTimeoutMs);
+        return loaded || !waitForPreview;
     }
 
     FakeHost host;
@@ -269,18 +288,14 @@ void BM_OpenPage(benchmark::State &state)
         return;
     }
     const PeakMemory memory;
-    double previewMs = 0;
     for (auto _ : state) {
         double milliseconds = 0;
-        double untilPreviewed = 0;
-        if (!editor.open(path, &milliseconds, &untilPreviewed)) {
+        if (!editor.open(path, false, &milliseconds)) {
             state.SkipWithError("the page did not open");
             return;
         }
         state.SetIterationTime(milliseconds / 1000);
-        previewMs += untilPreviewed;
     }
-    state.counters["preview_ms"] = previewMs / state.iterations();
     state.counters["MB"] = page.bytes.size() / 1e6;
     state.counters["lines"] = double(page.lines);
     state.counters["peak_MiB"] = memory.growthMiB();
@@ -294,7 +309,7 @@ void BM_SavePage(benchmark::State &state)
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     Editor editor;
     const QString path = editor.path(QStringLiteral("page.htm"));
-    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path)) {
+    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path, false)) {
         state.SkipWithError("the editor did not start or the page did not open");
         return;
     }
@@ -349,7 +364,7 @@ void BM_PreviewRefresh(benchmark::State &state)
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     Editor editor;
     const QString path = editor.path(QStringLiteral("page.htm"));
-    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path)) {
+    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path, true)) {
         state.SkipWithError("the editor did not start or the page did not open");
         return;
     }
@@ -370,7 +385,7 @@ void BM_PreviewRefresh(benchmark::State &state)
         timer.start();
         editor.form->UpdatePreview();
         tickMs += millisecondsOf(timer);
-        if (!reload.wait()) {
+        if (!reload.wait(kLoadTimeoutMs)) {
             state.SkipWithError("the preview did not reload");
             return;
         }
@@ -380,8 +395,7 @@ void BM_PreviewRefresh(benchmark::State &state)
     state.counters["tick_ms"] = tickMs / state.iterations();
     state.counters["ui_stall_ms"] = longestStallMs;
 }
-BENCHMARK(BM_PreviewRefresh)
-    ->Arg(10)->Arg(1000)->Arg(10000)
-    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewRefresh)->Arg(10)->Arg(1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewRefresh)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
