@@ -69,8 +69,9 @@ GeneratedPage generatePage(qsizetype targetBytes)
     const qsizetype closingSize = 20;
     text.reserve(targetBytes + 1024);
     for (int chapter = 1; text.size() + lines + closingSize < targetBytes; ++chapter) {
+        const QString number = QString::number(chapter);
         for (const char *line : kPageLines) {
-            text += QString::fromUtf8(line).arg(chapter);
+            text += QString::fromUtf8(line).replace(QLatin1String("%1"), number);
             text += QLatin1Char('\n');
             ++lines;
         }
