@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPalette>
+#include <QStringView>
+#include <QTextCharFormat>
+#include <QTimer>
+
+#include <array>
+
+class QTextBlock;
+class QTextDocument;
+
+namespace quillon {
+
+// What a coloured stretch of HTML source is.
+enum class HtmlPart { Tag, AttributeName, AttributeValue, Comment, Entity, Doctype, Count };
+
+struct HtmlSpan
+{
+    int start = 0;
+    int length = 0;
+    HtmlPart part = HtmlPart::Tag;
+
+    bool operator==(const HtmlSpan &other) const
+    {
+        return start == other.start && length == other.length && part == other.part;
+    }
+};
+
+// Where the scanner stands at a line end: a comment, declaration, tag or quoted value
+// may go on into the next line, and the text of a script or style element stays plain
+// up to its closing tag. Small non-negative numbers, so a text block can keep one.
+constexpr int kHtmlLineStart = 0;
+
+// Appends the coloured stretches of one source line, scanned from the state the
+// previous line ended in, to spans, and returns the state this line ends in.
+int scanHtmlLine(QStringView line, int state, QList<HtmlSpan> &spans);
+
+// Colours for each part, readable on the given palette's base colour.
+std::array<QTextCharFormat, size_t(HtmlPart::Count)> htmlFormats(const QPalette &palette);
+
+// Colours a document's HTML as it changes. Colours live in the blocks' layouts only,
+// never in the text: the document reports no change, its undo stack and modified flag
+// stay as they are. A change colours its own lines at once; when a change reaches far
+// (a page just loaded, a comment opened above many lines) the first lines are coloured
+// at once and the rest in short slices while the program is idle.
+class HtmlHighlighter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit HtmlHighlighter(QTextDocument *document, const QPalette &palette);
+
+    // True when every line carries the colours its text and the lines above call for.
+    bool isComplete() const;
+
+private:
+    void onContentsChange(int from, int charsRemoved, int charsAdded);
+    void highlightSlice();
+    int highlightBlock(QTextBlock &block, int stateIn);
+    void needsSlicesFrom(int blockNumber);
+
+    QTextDocument *m_document;
+    std::array<QTextCharFormat, size_t(HtmlPart::Count)> m_formats;
+    QList<HtmlSpan> m_spans;
+    QTimer m_slices;
+    // Every block above this one is coloured to match its text; none at or below it
+    // is trusted until a slice has looked at it.
+    int m_uncheckedFrom;
+};
+
+} // namespace quillon
