@@ -217,6 +217,8 @@ void TestHighlighter::followsEdits_data()
         << rows << QList<Edit>{{0, 0, "<!--"}, {0, 4, QString()}};
     QTest::newRow("comment opened, then lines above the unchecked ones removed")
         << rows << QList<Edit>{{0, 0, "<!--"}, {rowLength, 400 * rowLength, QString()}};
+    QTest::newRow("comment opened, then coloured lines just above the unchecked ones removed")
+        << rows << QList<Edit>{{0, 0, "<!--"}, {10 * rowLength + 4, 90 * rowLength, QString()}};
     QTest::newRow("lines pasted in the middle")
         << rows << QList<Edit>{{600 * rowLength, 0, repeatedLines(QStringLiteral("<b title='t"), 500)}};
     QTest::newRow("quote opened in a tag split over lines")
