@@ -27,24 +27,24 @@ const QString &largePage()
         for (int line = 10; line < lines - 2; ++line) {
             switch (line % 8) {
             case 0:
-                text += QStringLiteral("<!-- строка %1\n").arg(line, 6, 10, QLatin1Char('0'));
+                text += QStringLiteral("<!-- строка %1: примечание к разделу\n").arg(line, 6, 10, QLatin1Char('0'));
                 break;
             case 1:
                 text += QStringLiteral("     конец примечания -->\n");
                 break;
             case 2:
-                text += QStringLiteral("<tr class=\"row\">\n");
+                text += QStringLiteral("<tr class=\"row\" valign=\"top\">\n");
                 break;
             case 3:
             case 4:
             case 5:
-                text += QStringLiteral("<td align=right>%1&nbsp;руб. &amp; коп.</td>\n").arg(line, 6, 10, QLatin1Char('0'));
+                text += QStringLiteral("<td align=right>%1&nbsp;руб. &amp; 00 коп.</td>\n").arg(line, 6, 10, QLatin1Char('0'));
                 break;
             case 6:
-                text += QStringLiteral("<td><a href='p%1.htm'>ссылка на стр.</a></td>\n").arg(line, 6, 10, QLatin1Char('0'));
+                text += QStringLiteral("<td><a href='p%1.htm'>ссылка на страницу</a></td>\n").arg(line, 6, 10, QLatin1Char('0'));
                 break;
             default:
-                text += QStringLiteral("</tr>\n");
+                text += QStringLiteral("</tr><!-- конец строки %1 -->\n").arg(line, 6, 10, QLatin1Char('0'));
                 break;
             }
         }
@@ -136,6 +136,8 @@ static void BM_OpenLargePageHighlightRatio(benchmark::State &state)
     state.counters["plain_ms"] = double(plainNs) / 1e6 / double(state.iterations());
     state.counters["highlighted_ms"] = double(highlightedNs) / 1e6 / double(state.iterations());
     state.counters["ratio"] = double(highlightedNs) / double(plainNs);
+    state.counters["page_Mchars"] = double(page.size()) / 1e6;
+    state.counters["lines"] = double(page.count(QLatin1Char('\n')));
 }
 BENCHMARK(BM_OpenLargePageHighlightRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
