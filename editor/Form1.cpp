@@ -1,6 +1,7 @@
 #include "editor/Form1.h"
 
 #include "editor/Form1Preview.h"
+#include "editor/HtmlHighlighter.h"
 #include "editor/Links.h"
 #include "editor/Paths.h"
 #include "editor/Recovery.h"
@@ -105,6 +106,8 @@ void Form1::createControls()
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Owned by the document; colours only, never a change of the text.
+    new HtmlHighlighter(Text1->document(), Text1->palette());
 
     WebBrowser1 = new QWebEngineView(client);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));

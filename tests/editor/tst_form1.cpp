@@ -417,6 +417,21 @@ private slots:
         QVERIFY(!undo->isEnabled());
     }
 
+    void colouringAnOpenedPageIsNoChange()
+    {
+        Editor e;
+        e.form->startUp();
+        QByteArray page;
+        for (int i = 0; i < 3000; ++i)
+            page += "<!-- note\r\n--><p class=\"x\">&nbsp;text</p>\r\n";
+        QVERIFY(writeAll(e.path(QStringLiteral("p.htm")), page));
+        QVERIFY(e.open(e.path(QStringLiteral("p.htm"))));
+        QTest::qWait(800); // colouring goes on in idle time
+        QVERIFY(e.form->IsSaved);
+        QVERIFY(!e.form->Text1->document()->isUndoAvailable());
+        QTRY_COMPARE_WITH_TIMEOUT(e.form->Label4->text(), QStringLiteral("Сохранено"), 1500);
+    }
+
     void textChangeRuleAndIndicator()
     {
         Editor e;
