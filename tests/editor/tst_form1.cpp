@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -276,6 +277,19 @@ private slots:
         QTEST(readAll(e.path(QStringLiteral("p.htm"))), "saved");
     }
 
+    void savingKeepsThePermissions()
+    {
+        Editor e;
+        e.form->startUp();
+        const QString page = e.path(QStringLiteral("p.htm"));
+        QVERIFY(writeAll(page, "<p>x</p>\r\n"));
+        const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        QVERIFY(QFile::setPermissions(page, permissions));
+        QVERIFY(e.open(page));
+        QVERIFY(e.form->saveDocument());
+        QCOMPARE(QFile::permissions(page), permissions | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+
     void typedCharactersOutsideTheEncodingBecomeReferences()
     {
         Editor e;
@@ -415,6 +429,48 @@ private slots:
         QVERIFY(undo->isEnabled());
         QTest::keyClicks(e.form->Text1, QStringLiteral("x"));
         QVERIFY(!undo->isEnabled());
+    }
+
+    void toolWindowsOpenOnceAndStartAfreshAfterClosing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("colours") << "цвета" << "Form3";
+        QTest::newRow("picture") << "рисунок" << "Form4";
+        QTest::newRow("table") << "таблица" << "Form5";
+    }
+    void toolWindowsOpenOnceAndStartAfreshAfterClosing()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, window);
+        Editor e;
+        e.form->startUp();
+        e.action(command)->trigger();
+        QPointer<QWidget> first = e.form->findChild<QWidget *>(window);
+        QVERIFY(first && first->isVisible());
+        e.action(command)->trigger();
+        QCOMPARE(e.form->findChildren<QWidget *>(window).size(), 1);
+        first->close();
+        QTRY_VERIFY(first.isNull());
+        e.action(command)->trigger();
+        QWidget *second = e.form->findChild<QWidget *>(window);
+        QVERIFY(second && second->isVisible());
+    }
+
+    void imageDialogReadsTheFolderBoxAtOk()
+    {
+        Editor e;
+        e.form->startUp();
+        e.action(QStringLiteral("рисунок"))->trigger();
+        QWidget *dialog = e.form->findChild<QWidget *>(QStringLiteral("Form4"));
+        QVERIFY(QDir(e.dir.path()).mkdir(QStringLiteral("site")));
+        QVERIFY(writeAll(e.path(QStringLiteral("pic.png")), "png"));
+        e.host.openPaths.enqueue(e.path(QStringLiteral("pic.png")));
+        QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("Command1")), Qt::LeftButton);
+        e.form->Text3->setText(e.path(QStringLiteral("site")));
+        QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("Command2")), Qt::LeftButton);
+        QVERIFY(QFile::exists(e.path(QStringLiteral("site/pic.png"))));
+        QCOMPARE(e.host.clipboard, QStringLiteral("<IMG src=\"./pic.png\">"));
     }
 
     void colouringAnOpenedPageIsNoChange()
