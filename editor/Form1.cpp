@@ -508,9 +508,13 @@ void Form1::clrtmp()
 
 QString Form1::WritePreviewFile()
 {
+    return writePreview(sourceText());
+}
+
+QString Form1::writePreview(const QString &text)
+{
     const QByteArray bytes =
-        encodeText(withLineEnds(sourceText(), documentFormat.lineEnd) + QStringLiteral("\r\n"),
-                   documentFormat);
+        encodeText(withLineEnds(text, documentFormat.lineEnd) + QStringLiteral("\r\n"), documentFormat);
     return writeFileAtomically(previewFilePath(CurrentFolder), bytes);
 }
 
@@ -734,14 +738,14 @@ bool Form1::opener(QString files)
     }
     setPreviewTimerEnabled(false);
     LinkUrl = reportedAddress(files);
-    TextFormat format = detectFormat(read.bytes);
-    const QString text = documentText(decodeText(read.bytes, format));
+    TextFormat format;
+    const QString text = documentText(decodeFile(read.bytes, format));
     documentFormat = format;
     Text1->setPlainText(text);
     Text2->setText(name);
     Text3->setText(folder);
     moveToFolder(folder);
-    WritePreviewFile();
+    writePreview(text);
     navigatePreview();
     setPreviewTimerEnabled(true);
     return true;

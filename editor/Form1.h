@@ -136,6 +136,7 @@ private:
     // The common end of both shut-down paths, after the save question.
     void endProgram();
     void navigatePreview();
+    QString writePreview(const QString &text);
     // The document counts as saved; nothing is left to recover.
     void markSaved();
     RecoveryRecord recoveryRecord() const;

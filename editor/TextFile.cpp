@@ -18,15 +18,6 @@ namespace {
 const QByteArray kLegacyEncoding = "windows-1251";
 constexpr qsizetype kDeclarationWindow = 4096;
 
-bool decodesCleanly(const QByteArray &bytes, const QByteArray &encoding)
-{
-    QStringDecoder decoder(encoding.constData());
-    if (!decoder.isValid())
-        return false;
-    const QString text = decoder(bytes);
-    return !decoder.hasError();
-}
-
 bool hasNonAscii(const QByteArray &bytes)
 {
     for (const char c : bytes)
@@ -84,50 +75,60 @@ QByteArray byteOrderMark(const QByteArray &encoding)
     return encoder.isValid() ? QByteArray(encoder(QString(QChar::ByteOrderMark))) : QByteArray();
 }
 
+// Encodings whose decoder reports every byte sequence it cannot read, so that
+// a text decoded without error is encoded back to the same bytes.
+bool hasExactDecoder(const QByteArray &encoding)
+{
+    return encoding.compare("UTF-8", Qt::CaseInsensitive) == 0
+           || encoding.compare(kLegacyEncoding, Qt::CaseInsensitive) == 0;
+}
+
+// Decodes the bytes after the format's byte-order mark. False when they are not
+// valid in the encoding, or would not be written back as they are (some
+// decoders drop half a UTF-16 unit at the end, or read two sequences as one
+// character).
+bool decodeExactly(const QByteArray &bytes, const TextFormat &format, QString &text)
+{
+    QStringDecoder decoder(format.encoding.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return false;
+    const QByteArray bom = format.byteOrderMark ? byteOrderMark(format.encoding) : QByteArray();
+    const QByteArrayView body = bytes.startsWith(bom) ? QByteArrayView(bytes).sliced(bom.size())
+                                                      : QByteArrayView(bytes);
+    text = decoder(body);
+    if (decoder.hasError())
+        return false;
+    return hasExactDecoder(format.encoding)
+           || QByteArray(QStringEncoder(format.encoding.constData(), QStringEncoder::Flag::Stateless)(text)) == body;
+}
+
 } // namespace
 
-TextFormat detectFormat(const QByteArray &bytes)
+QString decodeFile(const QByteArray &bytes, TextFormat &format)
 {
-    TextFormat format;
+    format = TextFormat();
+    QString text;
+    bool decoded = false;
     if (const auto bom = QStringConverter::encodingForData(bytes)) {
         format.encoding = QStringConverter::nameForEncoding(*bom);
         format.byteOrderMark = true;
-        return format;
-    }
-    if (const QByteArray declared = declaredCharset(bytes); !declared.isEmpty()) {
-        format.encoding = decodesCleanly(bytes, declared) ? declared : kLegacyEncoding;
-        return format;
-    }
-    if (hasNonAscii(bytes)) {
-        if (decodesCleanly(bytes, "UTF-8"))
-            format.encoding = "UTF-8";
-        else if (const QByteArray legacy = recognisedCyrillic(bytes); !legacy.isEmpty())
-            format.encoding = legacy;
-    }
-    return format;
-}
-
-QString decodeText(const QByteArray &bytes, TextFormat &format)
-{
-    QStringDecoder decoder(format.encoding.constData(), QStringDecoder::Flag::Stateless);
-    if (decoder.isValid()) {
-        const QByteArray bom = format.byteOrderMark ? byteOrderMark(format.encoding) : QByteArray();
-        const QByteArrayView body = bytes.startsWith(bom) ? QByteArrayView(bytes).sliced(bom.size())
-                                                          : QByteArrayView(bytes);
-        QString text = decoder(body);
-        // Some decoders drop what they cannot finish (half a UTF-16 unit at
-        // the end) or read two byte sequences as one character: such a file
-        // would not be written back as it was.
-        if (!decoder.hasError()
-            && QByteArray(QStringEncoder(format.encoding.constData(), QStringEncoder::Flag::Stateless)(text)) == body) {
-            format.lineEnd = firstLineEnd(text);
-            return text;
+        decoded = decodeExactly(bytes, format, text);
+    } else if (const QByteArray declared = declaredCharset(bytes); !declared.isEmpty()) {
+        format.encoding = declared;
+        decoded = decodeExactly(bytes, format, text);
+    } else if (hasNonAscii(bytes)) {
+        format.encoding = "UTF-8";
+        decoded = decodeExactly(bytes, format, text);
+        if (!decoded) {
+            format.encoding = recognisedCyrillic(bytes);
+            decoded = !format.encoding.isEmpty() && decodeExactly(bytes, format, text);
         }
     }
-    format.encoding = kLegacyEncoding;
-    format.byteOrderMark = false;
-    QStringDecoder legacy(kLegacyEncoding.constData());
-    QString text = legacy(bytes);
+    if (!decoded) {
+        // Every byte is a character of the legacy code page, so nothing is lost.
+        format = TextFormat();
+        text = QStringDecoder(kLegacyEncoding.constData())(bytes);
+    }
     format.lineEnd = firstLineEnd(text);
     return text;
 }
@@ -210,8 +211,19 @@ QString withLineEnds(const QString &text, LineEnd lineEnd)
 {
     if (lineEnd == LineEnd::Lf)
         return text;
-    QString out = text;
-    out.replace(QLatin1Char('\n'), lineEndChars(lineEnd));
+    // One pass into a buffer of the final size: replacing in place would move
+    // the rest of the text again for every batch of line ends.
+    const QString ends = lineEndChars(lineEnd);
+    const qsizetype lines = text.count(QLatin1Char('\n'));
+    QString out;
+    out.reserve(text.size() + lines * (ends.size() - 1));
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0; at = text.indexOf(QLatin1Char('\n'), from)) {
+        out.append(QStringView(text).mid(from, at - from));
+        out.append(ends);
+        from = at + 1;
+    }
+    out.append(QStringView(text).mid(from));
     return out;
 }
 

@@ -20,18 +20,15 @@ struct TextFormat {
     }
 };
 
-// Chooses the encoding of file bytes: a byte-order mark; else the charset the
-// page declares near its start; else UTF-8 when the bytes are valid UTF-8 with
-// non-ASCII bytes; else a Cyrillic code page recognised from the bytes; else
-// windows-1251.
-TextFormat detectFormat(const QByteArray &bytes);
-
-// Decodes bytes in a format (the byte-order mark skipped), line ends untouched,
-// and sets the format's line-end style to that of the first line end (CR LF
-// when there is none). Bytes that are not valid in the encoding, or that would
-// not be encoded back to the same bytes, make the whole file read as
-// windows-1251, where every byte is a character, so nothing is lost.
-QString decodeText(const QByteArray &bytes, TextFormat &format);
+// Decodes file bytes, line ends untouched, and says in format how the file is
+// stored. The encoding is chosen in this order: a byte-order mark; else the
+// charset the page declares near its start; else UTF-8 when the bytes are valid
+// UTF-8 with non-ASCII bytes; else a Cyrillic code page recognised from the
+// bytes; else windows-1251. Bytes that are not valid in the chosen encoding, or
+// that would not be encoded back to the same bytes, make the whole file read as
+// windows-1251, where every byte is a character, so nothing is lost. The
+// line-end style is that of the first line end (CR LF when there is none).
+QString decodeFile(const QByteArray &bytes, TextFormat &format);
 
 // Encodes text (line ends untouched), with the format's byte-order mark. A
 // character the encoding cannot hold is written as &#NNNN;.

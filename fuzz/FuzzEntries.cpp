@@ -36,8 +36,8 @@ QString escaped(const QString &text)
 
 QString pageDecoder(const QByteArray &input)
 {
-    TextFormat format = detectFormat(input);
-    const QString text = decodeText(input, format);
+    TextFormat format;
+    const QString text = decodeFile(input, format);
     if (encodeText(text, format) != input) {
         return QStringLiteral("the unedited text is not written back as the same bytes (%1%2)")
             .arg(QString::fromLatin1(format.encoding),

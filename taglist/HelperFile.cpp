@@ -43,8 +43,8 @@ bool HelperFile::load(TagList &list)
     const ReadResult read = readFileBytes(source);
     if (!read.ok)
         return fail({0, read.error});
-    TextFormat format = detectFormat(read.bytes);
-    const QString text = decodeText(read.bytes, format);
+    TextFormat format;
+    const QString text = decodeFile(read.bytes, format);
     TagReadFailure failure;
     if (!list.read(text, &failure))
         return fail(failure);

@@ -42,7 +42,8 @@ private slots:
     void detectsEncoding()
     {
         QFETCH(QByteArray, bytes);
-        const TextFormat format = detectFormat(bytes);
+        TextFormat format;
+        decodeFile(bytes, format);
         QFETCH(QByteArray, encoding);
         QCOMPARE(format.encoding.toLower(), encoding.toLower());
         QTEST(format.byteOrderMark, "bom");
@@ -51,8 +52,8 @@ private slots:
     void invalidBytesInDeclaredCharsetReadAsLegacy()
     {
         const QByteArray bytes = QByteArray("<meta charset=\"utf-8\"><p>\xC0\xFF\xFE</p>");
-        TextFormat format = detectFormat(bytes);
-        const QString text = decodeText(bytes, format);
+        TextFormat format;
+        const QString text = decodeFile(bytes, format);
         QCOMPARE(format.encoding, QByteArray("windows-1251"));
         QCOMPARE(encodeText(text, format), bytes);
     }
@@ -73,8 +74,8 @@ private slots:
     void lineEnds()
     {
         QFETCH(QByteArray, bytes);
-        TextFormat format = detectFormat(bytes);
-        const QString text = decodeText(bytes, format);
+        TextFormat format;
+        const QString text = decodeFile(bytes, format);
         QTEST(int(format.lineEnd), "lineEnd");
         QTEST(documentText(text), "document");
     }
@@ -91,8 +92,8 @@ private slots:
     void bomIsWrittenBack()
     {
         const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + QStringLiteral("Щ\r\n").toUtf8();
-        TextFormat format = detectFormat(bytes);
-        QCOMPARE(encodeText(decodeText(bytes, format), format), bytes);
+        TextFormat format;
+        QCOMPARE(encodeText(decodeFile(bytes, format), format), bytes);
     }
 
     void writeReplacesAtomicallyAndReportsFailures()
