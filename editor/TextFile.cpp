@@ -89,7 +89,9 @@ bool hasExactDecoder(const QByteArray &encoding)
 // character).
 bool decodeExactly(const QByteArray &bytes, const TextFormat &format, QString &text)
 {
-    QStringDecoder decoder(format.encoding.constData(), QStringDecoder::Flag::Stateless);
+    // A byte-order mark after the one already skipped is a character of the text.
+    QStringDecoder decoder(format.encoding.constData(),
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     if (!decoder.isValid())
         return false;
     const QByteArray bom = format.byteOrderMark ? byteOrderMark(format.encoding) : QByteArray();
