@@ -10,6 +10,7 @@
 #include "utilities/Form3.h"
 #include "utilities/Form4.h"
 #include "utilities/Form5.h"
+#include "utilities/PlacedControl.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -135,39 +136,23 @@ void Form1::createControls()
     Frame1 = new QGroupBox(QStringLiteral("Файлы и ссылки"), client);
     Frame1->setObjectName(QStringLiteral("Frame1"));
 
-    auto label = [this](const QString &name, const QString &caption, QRect twips) {
-        auto *l = new QLabel(caption, Frame1);
-        l->setObjectName(name);
-        l->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-        return l;
-    };
-    Label1 = label(QStringLiteral("Label1"), QStringLiteral("Файл:"), {120, 240, 975, 255});
-    Label4 = label(QStringLiteral("Label4"), QStringLiteral("Сохранен"), {3000, 240, 1455, 255});
-    Label2 = label(QStringLiteral("Label2"), QStringLiteral("Папка:"), {120, 600, 975, 255});
-    Label3 = label(QStringLiteral("Label3"), QStringLiteral("При нажатии на ссылку:"),
-                   {4680, 120, 2655, 255});
-
-    Text2 = new QLineEdit(Frame1);
-    Text2->setObjectName(QStringLiteral("Text2"));
+    Label1 = placeControl<QLabel>(Frame1, "Label1", QStringLiteral("Файл:"), 120, 240, 975, 255);
+    Label4 = placeControl<QLabel>(Frame1, "Label4", QStringLiteral("Сохранен"), 3000, 240, 1455, 255);
+    Label2 = placeControl<QLabel>(Frame1, "Label2", QStringLiteral("Папка:"), 120, 600, 975, 255);
+    Label3 = placeControl<QLabel>(Frame1, "Label3", QStringLiteral("При нажатии на ссылку:"),
+                                  4680, 120, 2655, 255);
+    Text2 = placeControl<QLineEdit>(Frame1, "Text2", QString(), 840, 240, 2055, 285);
     Text2->setToolTip(QStringLiteral("Имя файла, открытого в настоящий момент."));
-    Text2->setGeometry(twipsRect(840, 240, 2055, 285));
-
-    Text3 = new QLineEdit(Frame1);
-    Text3->setObjectName(QStringLiteral("Text3"));
+    Text3 = placeControl<QLineEdit>(Frame1, "Text3", QString(), 840, 600, 3735, 285);
     Text3->setToolTip(QStringLiteral(
         "Текущая папка, из которой ведется работа. Относительные ссылки работают относительно него."));
-    Text3->setGeometry(twipsRect(840, 600, 3735, 285));
-
-    Option1 = new QRadioButton(QStringLiteral("открыть ее для редактирования"), Frame1);
-    Option1->setObjectName(QStringLiteral("Option1"));
+    Option1 = placeControl<QRadioButton>(Frame1, "Option1", QStringLiteral("открыть ее для редактирования"),
+                                         4680, 360, 2775, 255);
     Option1->setToolTip(QStringLiteral(
         "Если щелкнуть по ссылке в окне просмотра, редактор перейдет на эту страницу, при этом "
         "закрыв текущую."));
-    Option1->setGeometry(twipsRect(4680, 360, 2775, 255));
-
-    Option2 = new QRadioButton(QStringLiteral("ничего не предпринимать"), Frame1);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    Option2->setGeometry(twipsRect(4680, 600, 2775, 255));
+    Option2 = placeControl<QRadioButton>(Frame1, "Option2", QStringLiteral("ничего не предпринимать"),
+                                         4680, 600, 2775, 255);
     Option2->setChecked(true);
 
     Timer1 = new QTimer(this);
@@ -622,13 +607,10 @@ void Form1::applyLayout()
     const int W = width() * kTwipsPerPixel + kFrameWidthTwips;
     const int H = centralWidget()->height() * kTwipsPerPixel + kFrameHeightTwips;
     m_geometry = ArrangeWindow(W, H, HelperVisible, m_geometry);
-    auto place = [](QWidget *w, const QRect &twips) {
-        w->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-    };
-    place(Text1, m_geometry.text1);
-    place(List1, m_geometry.list1);
-    place(WebBrowser1, m_geometry.webBrowser1);
-    place(Frame1, m_geometry.frame1);
+    Text1->setGeometry(twipsRect(m_geometry.text1));
+    List1->setGeometry(twipsRect(m_geometry.list1));
+    WebBrowser1->setGeometry(twipsRect(m_geometry.webBrowser1));
+    Frame1->setGeometry(twipsRect(m_geometry.frame1));
     List1->setVisible(m_geometry.list1Visible);
 }
 

@@ -22,6 +22,11 @@ inline QRect twipsRect(int left, int top, int width, int height)
                  twipsToPixels(height));
 }
 
+inline QRect twipsRect(const QRect &twips)
+{
+    return twipsRect(twips.x(), twips.y(), twips.width(), twips.height());
+}
+
 // Where the main window's four areas stand, in twips of the client area.
 struct WindowGeometry {
     QRect text1;

@@ -1,5 +1,6 @@
 #include "help/Form2.h"
 
+#include "editor/Layout.h"
 #include "help/HelpPages.h"
 
 #include <QLabel>
@@ -13,14 +14,6 @@
 namespace quillon {
 
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-QRect fromTwips(int left, int top, int width, int height)
-{
-    return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-                 height / kTwipsPerPixel);
-}
 
 // A push button whose caption wraps onto a second line when it is wider than
 // the button, as the long page captions of this window need.
@@ -68,7 +61,7 @@ Form2::Form2(Host &host, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("О программе"));
-    setFixedSize(10470 / kTwipsPerPixel, 6960 / kTwipsPerPixel);
+    setFixedSize(twipsToPixels(10470), twipsToPixels(6960));
     // The captions are sized for an 8.25-point sans-serif face, whatever the
     // application's own font.
     QFont face(QStringLiteral("Sans Serif"));
@@ -76,31 +69,31 @@ Form2::Form2(Host &host, QWidget *parent)
     face.setPointSizeF(8.25);
     setFont(face);
 
-    addLabel(this, "Label1", QStringLiteral("Quillon, 2026"), fromTwips(120, 120, 2895, 255),
+    addLabel(this, "Label1", QStringLiteral("Quillon, 2026"), twipsRect(120, 120, 2895, 255),
              false);
     Label5 = addLabel(this, "Label5", QStringLiteral("Текущая версия:"),
-                      fromTwips(2880, 120, 2535, 255), true);
-    addLabel(this, "Label3", QStringLiteral("Почта: —"), fromTwips(5520, 0, 1455, 495), true);
-    addLabel(this, "Label4", QStringLiteral("Сайт: —"), fromTwips(7080, 0, 1575, 495), true);
+                      twipsRect(2880, 120, 2535, 255), true);
+    addLabel(this, "Label3", QStringLiteral("Почта: —"), twipsRect(5520, 0, 1455, 495), true);
+    addLabel(this, "Label4", QStringLiteral("Сайт: —"), twipsRect(7080, 0, 1575, 495), true);
 
     addPageButton("Command2", QStringLiteral("О программе Авторы"),
-                  fromTwips(120, 480, 1455, 495), kAboutPage);
+                  twipsRect(120, 480, 1455, 495), kAboutPage);
     addPageButton("Command3", QStringLiteral("Работа с программой"),
-                  fromTwips(1680, 480, 1455, 495), kWorkingPage);
-    addPageButton("Command4", QStringLiteral("Основы HTML"), fromTwips(3240, 480, 1455, 495),
+                  twipsRect(1680, 480, 1455, 495), kWorkingPage);
+    addPageButton("Command4", QStringLiteral("Основы HTML"), twipsRect(3240, 480, 1455, 495),
                   kHtmlPage);
     addPageButton("Command5", QStringLiteral("Рекомендации и советы"),
-                  fromTwips(4800, 480, 1455, 495), kTipsPage);
+                  twipsRect(4800, 480, 1455, 495), kTipsPage);
     addPageButton("Command6", QStringLiteral("История версий"),
-                  fromTwips(6360, 480, 1575, 495), kHistoryPage);
+                  twipsRect(6360, 480, 1575, 495), kHistoryPage);
 
     WebBrowser1 = new QWebEngineView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setGeometry(fromTwips(120, 1080, 10215, 5295));
+    WebBrowser1->setGeometry(twipsRect(120, 1080, 10215, 5295));
 
     auto *ok = new WrappingButton(QStringLiteral("ОК"), this);
     ok->setObjectName(QStringLiteral("Command1"));
-    ok->setGeometry(fromTwips(8760, 6480, 1575, 375));
+    ok->setGeometry(twipsRect(8760, 6480, 1575, 375));
     connect(ok, &QPushButton::clicked, this, &QWidget::hide);
 }
 
