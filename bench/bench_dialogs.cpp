@@ -25,12 +25,12 @@ BENCHMARK(BM_ReplaceInLargePage)->Unit(benchmark::kMillisecond);
 
 static void BM_TableThousandByThousand(benchmark::State &state)
 {
-    TableSpec spec;
-    spec.rows = 1000;
-    spec.cellsPerRow = 1000;
-    spec.border = QStringLiteral("1");
+    TableOptions options;
+    options.rows = 1000;
+    options.cellsPerRow = 1000;
+    options.border = QStringLiteral("1");
     for (auto _ : state) {
-        QString text = tableText(spec);
+        QString text = tableText(options);
         benchmark::DoNotOptimize(text);
     }
 }

@@ -74,21 +74,21 @@ void Form5::Command1Click()
         if (!isNumber(size->text()))
             host.message(sizeWarning, Buttons::Ok, Icon::Information);
     }
-    TableSpec spec;
-    spec.cellsPerRow = leadingWholeNumber(Text1->text());
-    spec.rows = leadingWholeNumber(Text2->text());
-    if (tableTooLarge(spec.rows, spec.cellsPerRow)) {
+    TableOptions options;
+    options.cellsPerRow = leadingWholeNumber(Text1->text());
+    options.rows = leadingWholeNumber(Text2->text());
+    if (tableTooLarge(options.rows, options.cellsPerRow)) {
         host.message(QStringLiteral("Таблица слишком велика: в ней может быть не больше "
                                     "1 000 000 ячеек. Уменьшите размеры."),
                      Buttons::Ok, Icon::Warning);
         return;
     }
-    spec.cellColour = Text3->text();
-    spec.tableColour = Text4->text();
-    spec.spacing = Text5->text();
-    spec.border = Text6->text();
+    options.cellColour = Text3->text();
+    options.tableColour = Text4->text();
+    options.spacing = Text5->text();
+    options.border = Text6->text();
 
-    host.setClipboardText(tableText(spec));
+    host.setClipboardText(tableText(options));
     hide();
     host.message(QStringLiteral("Макет таблицы создан и помещен в буфер обмена."), Buttons::Ok,
                  Icon::Information);

@@ -52,30 +52,30 @@ bool tableTooLarge(int rows, int cellsPerRow)
     return qint64(rows) * std::max(cellsPerRow, 1) > kMaxTableCells;
 }
 
-QString tableText(const TableSpec &spec)
+QString tableText(const TableOptions &options)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString text = QStringLiteral("<table");
-    if (!spec.tableColour.isEmpty())
-        text += QStringLiteral(" bgcolor=") + spec.tableColour;
-    if (!spec.spacing.isEmpty())
-        text += QStringLiteral(" cellspacing=") + spec.spacing;
-    if (!spec.border.isEmpty())
-        text += QStringLiteral(" border=") + spec.border;
+    if (!options.tableColour.isEmpty())
+        text += QStringLiteral(" bgcolor=") + options.tableColour;
+    if (!options.spacing.isEmpty())
+        text += QStringLiteral(" cellspacing=") + options.spacing;
+    if (!options.border.isEmpty())
+        text += QStringLiteral(" border=") + options.border;
     text += QLatin1Char('>') + crlf;
 
     QString cellStart = QStringLiteral("        <td");
-    if (!spec.cellColour.isEmpty())
-        cellStart += QStringLiteral(" bgcolor=") + spec.cellColour;
+    if (!options.cellColour.isEmpty())
+        cellStart += QStringLiteral(" bgcolor=") + options.cellColour;
     cellStart += QLatin1Char('>');
     const QString cellEnd = QStringLiteral("</td>") + crlf;
     const QString rowStart = QStringLiteral("    <tr>") + crlf;
     const QString rowEnd = QStringLiteral("    </tr>") + crlf;
 
-    for (int row = 1; row <= spec.rows; ++row) {
+    for (int row = 1; row <= options.rows; ++row) {
         text += rowStart;
         const QString rowNumber = QString::number(row);
-        for (int cell = 1; cell <= spec.cellsPerRow; ++cell) {
+        for (int cell = 1; cell <= options.cellsPerRow; ++cell) {
             text += cellStart;
             text += QString::number(cell);
             text += QLatin1Char('-');

@@ -21,7 +21,7 @@ bool tableTooLarge(int rows, int cellsPerRow);
 
 // The contents of the table dialog's boxes: sizes already read, the attribute
 // texts exactly as typed (an empty text leaves its attribute out).
-struct TableSpec {
+struct TableOptions {
     int rows = 0;
     int cellsPerRow = 0;
     QString cellColour;
@@ -32,6 +32,6 @@ struct TableSpec {
 
 // The table skeleton, every line ended by CR LF; each cell holds its number
 // within the row, a hyphen and the row's number.
-QString tableText(const TableSpec &spec);
+QString tableText(const TableOptions &options);
 
 } // namespace quillon

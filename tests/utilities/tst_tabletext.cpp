@@ -152,14 +152,14 @@ void TestTableText::text()
     QFETCH(int, cells);
     QFETCH(QStringList, attributes);
     QFETCH(QString, expected);
-    TableSpec spec;
-    spec.rows = rows;
-    spec.cellsPerRow = cells;
-    spec.cellColour = attributes[0];
-    spec.tableColour = attributes[1];
-    spec.spacing = attributes[2];
-    spec.border = attributes[3];
-    QCOMPARE(tableText(spec), expected);
+    TableOptions options;
+    options.rows = rows;
+    options.cellsPerRow = cells;
+    options.cellColour = attributes[0];
+    options.tableColour = attributes[1];
+    options.spacing = attributes[2];
+    options.border = attributes[3];
+    QCOMPARE(tableText(options), expected);
 }
 
 QTEST_MAIN(TestTableText)
