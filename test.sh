@@ -17,7 +17,21 @@ cmake --build "$here/build" -j2
 cd "$here/build"
 status=0
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@" || status=$?
+  # The tests' verdict is ctest's own exit code: xvfb-run may still fail to
+  # clean up its folder while the web engine's helpers end. Its complaints are
+  # shown only when ctest did not run, so ctest's summary stays the last output.
+  xvfb_log="$(mktemp)"
+  ctest_status="$(mktemp)"
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    sh -c 'ctest --output-on-failure "$@" 2>&1; echo $? >"$0"' "$ctest_status" "$@" 2>"$xvfb_log" \
+    || status=$?
+  if [ -s "$ctest_status" ]; then
+    status="$(cat "$ctest_status")"
+  else
+    cat "$xvfb_log" >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
+  rm -f "$xvfb_log" "$ctest_status"
 else
   ctest --output-on-failure "$@" || status=$?
 fi
