@@ -752,11 +752,13 @@ bool Form1::newDocument()
     if (!saveQuestion(kExitTitle, Buttons::YesNoCancel))
         return false;
     clrtmp();
-    QString text;
-    for (const QString &line : newPageTemplate())
-        text += line + QLatin1Char('\n');
     documentFormat = TextFormat();
-    Text1->setPlainText(text);
+    Text1->clear();
+    for (const QString &line : newPageTemplate())
+        AddStr(line);
+    // A new page starts with nothing to undo and the caret at its top.
+    Text1->document()->clearUndoRedoStacks();
+    Text1->moveCursor(QTextCursor::Start);
     Trackers = 0;
     markSaved();
     return true;

@@ -290,6 +290,32 @@ private slots:
         QCOMPARE(QFile::permissions(page), permissions | QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
 
+    void loadingGivesWhatAppendingLineByLineGives_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::newRow("no last line end") << QByteArray("a\nb") << QStringList{"a", "b"};
+        QTest::newRow("mixed and empty lines") << QByteArray("\r\na\rb\n\n") << QStringList{"", "a", "b", ""};
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+    }
+    void loadingGivesWhatAppendingLineByLineGives()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        Editor e;
+        e.form->startUp();
+        QVERIFY(writeAll(e.path(QStringLiteral("p.htm")), bytes));
+        QVERIFY(e.form->opener(e.path(QStringLiteral("p.htm"))));
+        QVERIFY(!e.form->IsSaved);
+        QVERIFY(e.form->PreviewPending);
+        const QString loaded = e.form->Text1->toPlainText();
+        e.form->Text1->clear();
+        for (const QString &line : lines)
+            e.form->AddStr(line);
+        QCOMPARE(loaded, e.form->Text1->toPlainText());
+    }
+
     void typedCharactersOutsideTheEncodingBecomeReferences()
     {
         Editor e;
