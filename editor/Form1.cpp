@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QWebEngineSettings>
@@ -91,7 +92,9 @@ Form1::Form1(Host &host, QWidget *parent)
     createControls();
     createMenu();
     setCentralWidget(Text1->parentWidget());
-    resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight) + menuBar()->sizeHint().height());
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight) + menuBar()->sizeHint().height()
+                                            + statusBar()->sizeHint().height());
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -471,6 +474,11 @@ void Form1::showTool(QPointer<Window> &window, Create create)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void Form1::note(const QString &text)
+{
+    statusBar()->showMessage(text);
 }
 
 void Form1::showIndicator()

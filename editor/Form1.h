@@ -110,6 +110,8 @@ public:
     QString recoveryFile() const;
     // Writes the recovery file now (it is otherwise written after a pause in typing).
     void keepRecovery();
+    // Shows a note that needs no answer in the status area under the window.
+    void note(const QString &text);
 
 signals:
     // The program is to end now: every window has been closed.
