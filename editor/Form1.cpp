@@ -4,6 +4,7 @@
 #include "editor/HtmlHighlighter.h"
 #include "editor/Links.h"
 #include "editor/Paths.h"
+#include "editor/PreviewFile.h"
 #include "editor/Recovery.h"
 #include "editor/Replace.h"
 #include "help/Form2.h"
@@ -29,6 +30,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -118,9 +120,10 @@ void Form1::createControls()
     auto *page = new PreviewPage(WebBrowser1);
     WebBrowser1->setPage(page);
     connect(page, &PreviewPage::linkClicked, this, &Form1::followLink, Qt::QueuedConnection);
-    connect(page, &PreviewPage::windowRequested, this, &Form1::openOutside, Qt::QueuedConnection);
+    connect(page, &PreviewPage::windowRequested, this, &Form1::openWindowOutside, Qt::QueuedConnection);
     connect(page, &QWebEnginePage::loadStarted, this, [this] { m_previewLoading = true; });
     connect(page, &QWebEnginePage::loadFinished, this, [this] { m_previewLoading = false; });
+    connect(page, &QWebEnginePage::loadingChanged, this, &Form1::onPreviewLoading);
 
     List1 = new QListWidget(client);
     List1->setObjectName(QStringLiteral("List1"));
@@ -174,6 +177,8 @@ void Form1::createControls()
     m_geometry = initialGeometry();
 
     m_recovery = std::make_unique<RecoveryStore>(m_host.userDataFolder() + QStringLiteral("/recovery"));
+    m_preview = std::make_unique<PreviewFile>(m_host.userDataFolder() + QStringLiteral("/previews"),
+                                              m_host.cacheFolder());
     // Kept a few seconds after typing pauses, and at least every 15 s while it goes on.
     m_recoveryPause = new QTimer(this);
     m_recoveryPause->setSingleShot(true);
@@ -221,7 +226,7 @@ void Form1::createMenu()
     separator(file, QStringLiteral("п3"));
     connect(addCommand(file, QStringLiteral("Предпросмотр на полном экране"), QStringLiteral("пред"),
                        QKeySequence(Qt::Key_F12)),
-            &QAction::triggered, this, [this] { openOutside(QUrl::fromLocalFile(previewFilePath(CurrentFolder))); });
+            &QAction::triggered, this, [this] { openOutside(QUrl::fromLocalFile(m_preview->path())); });
     separator(file, QStringLiteral("п2"));
     connect(addCommand(file, QStringLiteral("Выход"), QStringLiteral("ВЫход")), &QAction::triggered,
             this, &Form1::exitCommand);
@@ -495,8 +500,12 @@ void Form1::AddStr(const QString &line)
 
 void Form1::clrtmp()
 {
-    if (m_folderKnown)
-        QFile::remove(previewFilePath(CurrentFolder));
+    m_preview->remove();
+}
+
+QString Form1::previewPath() const
+{
+    return m_preview->path();
 }
 
 QString Form1::WritePreviewFile()
@@ -506,9 +515,25 @@ QString Form1::WritePreviewFile()
 
 QString Form1::writePreview(const QString &text)
 {
-    const QByteArray bytes =
-        encodeText(withLineEnds(text, documentFormat.lineEnd) + QStringLiteral("\r\n"), documentFormat);
-    return writeFileAtomically(previewFilePath(CurrentFolder), bytes);
+    // A copy in the cache finds the site's files through the page's folder as its base.
+    auto bytes = [&] {
+        const QString shown = m_preview->inCache()
+                                  ? withBaseAddress(text, QUrl::fromLocalFile(CurrentFolder).toString())
+                                  : text;
+        return encodeText(withLineEnds(shown, documentFormat.lineEnd) + QStringLiteral("\r\n"), documentFormat);
+    };
+    const QString before = m_preview->path();
+    const bool wasInCache = m_preview->inCache();
+    QString error = m_preview->write(bytes());
+    if (error.isEmpty() && m_preview->inCache() != wasInCache)
+        error = m_preview->write(bytes());
+    if (m_preview->path() != before) {
+        // The file stopped being the editor's or its folder failed: the view
+        // follows the preview to its new place.
+        note(m_preview->note());
+        m_previewMoved = true;
+    }
+    return error;
 }
 
 void Form1::UpdatePreview()
@@ -524,6 +549,10 @@ void Form1::UpdatePreview()
 
 void Form1::refreshPreview()
 {
+    if (m_previewMoved || m_showingErrorPage) {
+        navigatePreview();
+        return;
+    }
     WebBrowser1->settings()->setDefaultTextEncoding(QString::fromLatin1(documentFormat.encoding));
     m_previewLoading = !WebBrowser1->url().isEmpty();
     WebBrowser1->reload();
@@ -531,9 +560,30 @@ void Form1::refreshPreview()
 
 void Form1::navigatePreview()
 {
+    m_previewMoved = false;
+    m_showingErrorPage = false;
     WebBrowser1->settings()->setDefaultTextEncoding(QString::fromLatin1(documentFormat.encoding));
     m_previewLoading = true;
-    WebBrowser1->setUrl(QUrl::fromLocalFile(previewFilePath(CurrentFolder)));
+    WebBrowser1->setUrl(QUrl::fromLocalFile(m_preview->path()));
+}
+
+void Form1::onPreviewLoading(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return;
+    // The preview shows the editor's own page, never the engine's.
+    const QUrl address = info.url();
+    const QString what = address.isLocalFile() ? QStringLiteral("Файл «%1».").arg(address.toLocalFile())
+                                               : QStringLiteral("Адрес «%1».").arg(address.toString());
+    const QString reason = address.isLocalFile() ? unreadableReason(address.toLocalFile())
+                                                 : info.errorString();
+    showErrorPage(what, reason);
+}
+
+void Form1::showErrorPage(const QString &what, const QString &reason)
+{
+    m_showingErrorPage = true;
+    WebBrowser1->setHtml(previewErrorPage(what, reason));
 }
 
 void Form1::showPreviewAfresh()
@@ -547,8 +597,8 @@ void Form1::refreshCommand()
 {
     const QString error = WritePreviewFile();
     if (!error.isEmpty()) {
-        m_host.message(QStringLiteral("Не удалось записать файл предпросмотра «%1»: %2.")
-                           .arg(previewFilePath(CurrentFolder), error),
+        const QString path = m_preview->path().isEmpty() ? previewFilePath(CurrentFolder) : m_preview->path();
+        m_host.message(QStringLiteral("Не удалось записать файл предпросмотра «%1»: %2.").arg(path, error),
                        Buttons::Ok, Icon::Error);
     }
     refreshPreview();
@@ -581,9 +631,15 @@ void Form1::openOutside(const QUrl &address)
     }
 }
 
+void Form1::openWindowOutside(const QUrl &address)
+{
+    if (opensOutside(address))
+        openOutside(address);
+}
+
 void Form1::followLink(const QUrl &address)
 {
-    switch (linkAction(address, LinkUrl, Trackers)) {
+    switch (linkAction(address, LinkUrl, Trackers, m_preview->fileName())) {
     case LinkAction::OpenOutside:
         openOutside(address);
         return;
@@ -690,17 +746,16 @@ void Form1::moveToFolder(const QString &folder)
 void Form1::setCurrentFolder(const QString &workingDirectory)
 {
     CurrentFolder = corrcpath(workingDirectory);
-    m_folderKnown = true;
+    const QString document = Text2->text().isEmpty() ? QString() : Text3->text() + QLatin1Char('/') + Text2->text();
+    m_preview->moveTo(CurrentFolder, document);
+    note(m_preview->note());
 }
 
 bool Form1::openPage(const QString &path)
 {
-    clrtmp();
-    if (opener(path))
-        return true;
-    // Nothing was loaded: the preview of the page still open comes back.
-    WritePreviewFile();
-    return false;
+    // The page is read before anything is changed: one that cannot be opened
+    // leaves the page and the preview as they were.
+    return opener(path);
 }
 
 bool Form1::opener(QString files)
@@ -726,6 +781,7 @@ bool Form1::opener(QString files)
                        Buttons::Ok, Icon::Error);
         return false;
     }
+    clrtmp();
     setPreviewTimerEnabled(false);
     LinkUrl = reportedAddress(files);
     TextFormat format;
@@ -865,7 +921,7 @@ void Form1::closeEvent(QCloseEvent *event)
 
 void Form1::endProgram()
 {
-    clrtmp();
+    m_preview->release();
     m_recovery->remove();
     m_recovery->flush();
     if (const QString error = SaveHelper(); !error.isEmpty())

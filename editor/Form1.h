@@ -19,6 +19,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QRadioButton;
 class QTimer;
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 
 namespace quillon {
@@ -27,6 +28,7 @@ class Form2;
 class Form3;
 class Form4;
 class Form5;
+class PreviewFile;
 class RecoveryStore;
 struct RecoveryRecord;
 
@@ -83,6 +85,9 @@ public:
     bool opener(QString files);
     void clrtmp();
     QString WritePreviewFile();
+    // The preview file actually written: "tmp.htm" beside the page, or
+    // another name or place when that one is not the editor's to write.
+    QString previewPath() const;
     void UpdatePreview();
     void applyLayout();
     void refreshCommand();
@@ -138,6 +143,10 @@ private:
     // The common end of both shut-down paths, after the save question.
     void endProgram();
     void navigatePreview();
+    void onPreviewLoading(const QWebEngineLoadingInfo &info);
+    void showErrorPage(const QString &what, const QString &reason);
+    // A new window the user's click asked for: web and mail addresses only.
+    void openWindowOutside(const QUrl &address);
     QString writePreview(const QString &text);
     // The document counts as saved; nothing is left to recover.
     void markSaved();
@@ -176,8 +185,10 @@ private:
     bool m_previewLoading = false;
     bool m_previewTimerEnabled = false;
     int m_previewInterval = 500;
-    // Until start-up knows the folder there is no preview file to delete.
-    bool m_folderKnown = false;
+    std::unique_ptr<PreviewFile> m_preview;
+    // The preview file changed place: the view is pointed at it, not reloaded.
+    bool m_previewMoved = false;
+    bool m_showingErrorPage = false;
 };
 
 // Number text as the settings hold it: a blank before a number that is not negative.

@@ -1,27 +1,77 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWebEnginePage>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlSchemeHandler>
+
+class QWebEngineView;
 
 namespace quillon {
 
+// The scheme under which frames of local pages are shown: a frame's document
+// then has an origin of its own, so the page's scripts cannot read it.
+inline const QByteArray kFrameScheme = QByteArrayLiteral("quillon-frame");
+
+enum class RequestVerdict { Allow, Block, AsFrame };
+
+// What the preview does with a request for address made for a resource of the
+// given type. Local files load as pictures, style sheets, scripts, fonts and
+// media; as frames they are shown under the frame scheme; scripts never read
+// them (fetch, XMLHttpRequest, beacons and the like are blocked). Other
+// addresses load as usual.
+RequestVerdict requestVerdict(QWebEngineUrlRequestInfo::ResourceType type, const QUrl &address);
+
+// Applies requestVerdict to every request of the preview.
+class PreviewGuard : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+};
+
+// Serves a local file shown as a frame; folders are never listed.
+class FrameFiles : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+};
+
 // The preview's page: it tells the main window about link clicks instead of
-// deciding them itself, and never lets the preview browse the web.
+// deciding them itself, never lets the preview browse away by itself, and
+// hands on nothing the user did not ask for with a click or a key.
 class PreviewPage : public QWebEnginePage {
     Q_OBJECT
 
 public:
-    explicit PreviewPage(QObject *parent = nullptr);
+    explicit PreviewPage(QWebEngineView *view);
+
+    // A click or a key press in the view: the next link or new window it
+    // causes, within a moment, counts as the user's own.
+    void noteUserAction();
 
 signals:
-    // A link clicked in the main frame, to another document. The preview has
-    // not moved; the main window decides.
+    // A link clicked by the user in the main frame, to another document. The
+    // preview has not moved; the main window decides.
     void linkClicked(const QUrl &address);
-    // A page asked for a new window: the address goes to the user's browser.
+    // The user's click asked for a new window at this address.
     void windowRequested(const QUrl &address);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // True once per user action, while it is recent.
+    bool takeUserAction();
+
+    QElapsedTimer m_sinceUserAction;
+    bool m_userActionPending = false;
 };
 
 } // namespace quillon

@@ -15,7 +15,19 @@ enum class LinkAction {
 
 // Decides a link click from the address as the preview reports it, the address
 // of the page last opened and the link option (1: open links for editing).
-LinkAction linkAction(const QUrl &address, const QString &linkUrl, qint16 trackers);
+// An address ending in "tmp.htm", or in the name of the preview file actually
+// used, is the editor's own preview and is never opened for editing.
+LinkAction linkAction(const QUrl &address, const QString &linkUrl, qint16 trackers,
+                      const QString &previewName = QStringLiteral("tmp.htm"));
+
+// Web and mail addresses: the only ones handed to the user's own programs.
+bool opensOutside(const QUrl &address);
+
+// Why the preview cannot show the local file at path, in Russian.
+QString unreadableReason(const QString &path);
+
+// The preview's own page saying that what should be shown cannot be, and why.
+QString previewErrorPage(const QString &what, const QString &reason);
 
 // The address under which the preview reports a local file.
 QString reportedAddress(const QString &path);

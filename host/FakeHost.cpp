@@ -68,6 +68,11 @@ QString FakeHost::programFolder()
     return programDir;
 }
 
+QString FakeHost::cacheFolder()
+{
+    return cacheDir.isEmpty() ? dataDir + QStringLiteral("/cache") : cacheDir;
+}
+
 QString FakeHost::userDataFolder()
 {
     return dataDir;

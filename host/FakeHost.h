@@ -48,6 +48,7 @@ public:
 
     QString programDir;
     QString dataDir;
+    QString cacheDir;           // empty: "cache" inside the data folder
     int revisionNumber = 18;
     QString cmdLine;
 
@@ -62,6 +63,7 @@ public:
     bool launch(const QString &program, const QStringList &arguments) override;
     QString programFolder() override;
     QString userDataFolder() override;
+    QString cacheFolder() override;
     int revision() override;
     QString workingDirectory() override;
     bool changeWorkingDirectory(const QString &folder) override;

@@ -47,6 +47,7 @@ public:
 
     virtual QString programFolder() = 0;       // folder of the program's data: Help/ and helper.ini
     virtual QString userDataFolder() = 0;      // per-user data folder of the program
+    virtual QString cacheFolder() = 0;         // per-user folder for files that may be thrown away
     virtual int revision() = 0;                // patch component of the version
     virtual QString workingDirectory() = 0;    // as the host reports it, "/" at the root
     virtual bool changeWorkingDirectory(const QString &folder) = 0;

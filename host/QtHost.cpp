@@ -169,6 +169,12 @@ QString QtHost::userDataFolder()
         + QStringLiteral("/Quillon");
 }
 
+QString QtHost::cacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/Quillon");
+}
+
 int QtHost::revision()
 {
     return QUILLON_REVISION;

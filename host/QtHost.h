@@ -22,6 +22,7 @@ public:
     bool launch(const QString &program, const QStringList &arguments) override;
     QString programFolder() override;
     QString userDataFolder() override;
+    QString cacheFolder() override;
     int revision() override;
     QString workingDirectory() override;
     bool changeWorkingDirectory(const QString &folder) override;

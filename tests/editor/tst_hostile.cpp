@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -114,18 +115,17 @@ private slots:
                  QStringList{e.path(QStringLiteral("папка с пробелом/tmp.htm"))});
     }
 
-    void previewThatCannotBeWrittenIsExplainedOnRequest()
+    void aFolderInPlaceOfThePreviewIsLeftAlone()
     {
-        Editor e;
-        // A folder where the preview file belongs: not writable, even for root.
-        QVERIFY(QFile::remove(e.path(QStringLiteral("tmp.htm"))));
+        EditorFixture e;
         QVERIFY(QDir(e.dir.path()).mkdir(QStringLiteral("tmp.htm")));
+        e.start();
         QTest::keyClicks(e.form->Text1, QStringLiteral("x"));
-        e.form->UpdatePreview();
-        QVERIFY(e.host.messages.isEmpty());
         e.form->findChild<QAction *>(QStringLiteral("обновить"))->trigger();
-        QCOMPARE(e.host.messages.size(), 1);
-        QVERIFY(e.host.messages[0].prompt.contains(e.path(QStringLiteral("tmp.htm"))));
+        QVERIFY(e.host.messages.isEmpty());
+        QCOMPARE(e.form->previewPath(), e.path(QStringLiteral("tmp-2.htm")));
+        QVERIFY(readAll(e.path(QStringLiteral("tmp-2.htm"))).startsWith("x"));
+        QVERIFY(QFileInfo(e.path(QStringLiteral("tmp.htm"))).isDir());
         e.host.savePaths.enqueue(e.path(QStringLiteral("still.htm")));
         QVERIFY(e.form->saveDocument());
     }

@@ -1,3 +1,4 @@
+#include "editor/Form1Preview.h"
 #include "editor/Links.h"
 #include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
@@ -5,6 +6,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -48,10 +50,24 @@ struct Editor : EditorFixture {
         QVERIFY(open(path(name)));
         QVERIFY(loaded.wait(10000));
     }
+    // Clicks the element with the given id with the mouse, as the user does.
+    void click(const QString &id)
+    {
+        const QVariantList centre =
+            evaluate(page(), QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                            ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
+                                 .arg(id))
+                .toList();
+        QCOMPARE(centre.size(), 2);
+        QWidget *surface = form->WebBrowser1->focusProxy();
+        QVERIFY(surface);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(centre[0].toInt(), centre[1].toInt()));
+    }
 };
 
 const QByteArray kLinks =
     "<html><body><a id=\"b\" href=\"b.htm\">b</a> <a id=\"web\" href=\"https://example.org/x\">w</a>"
+    "<a id=\"blank\" href=\"https://example.org/w\" target=\"_blank\">n</a>"
     "<p style=\"height:3000px\">long</p><a id=\"low\" href=\"b.htm\">b</a></body></html>\n";
 
 } // namespace
@@ -161,7 +177,11 @@ private slots:
 
     void refreshFailureIsReported()
     {
-        Editor e;
+        // Neither the page's folder nor the cache can take the preview.
+        EditorFixture e;
+        QVERIFY(writeAll(e.path(QStringLiteral("plain")), "a file, not a folder"));
+        e.host.cacheDir = e.path(QStringLiteral("plain/cache"));
+        e.start();
         QDir(e.dir.path()).mkdir(QStringLiteral("gone"));
         QDir::setCurrent(e.path(QStringLiteral("gone")));
         e.host.savePaths.enqueue(e.path(QStringLiteral("gone/p.htm")));
@@ -173,7 +193,7 @@ private slots:
         QVERIFY(e.host.messages[0].prompt.contains(e.path(QStringLiteral("gone/tmp.htm"))));
         // The timer's own write stays silent.
         QTest::keyClicks(e.form->Text1, QStringLiteral("q"));
-        QTest::qWait(800);
+        QTRY_VERIFY_WITH_TIMEOUT(!e.form->PreviewPending, 5000);
         QCOMPARE(e.host.messages.size(), 1);
     }
 
@@ -205,7 +225,7 @@ private slots:
         if (openForEditing)
             QTest::mouseClick(e.form->Option1, Qt::LeftButton);
         QSignalSpy loaded(e.page(), &QWebEnginePage::loadFinished);
-        evaluate(e.page(), QStringLiteral("document.getElementById('b').click(); 0"));
+        e.click(QStringLiteral("b"));
         QVERIFY(loaded.wait(10000));
         if (openForEditing) {
             QCOMPARE(e.form->Text1->toPlainText(), QStringLiteral("<p>page b</p>\n"));
@@ -225,14 +245,119 @@ private slots:
         QVERIFY(writeAll(e.path(QStringLiteral("a.htm")), kLinks));
         e.openShown(QStringLiteral("a.htm"));
         const QString shown = e.shownAddress();
-        evaluate(e.page(), QStringLiteral("document.getElementById('web').click(); 0"));
+        e.click(QStringLiteral("web"));
         QTRY_COMPARE_WITH_TIMEOUT(e.host.launches.size(), 1, 5000);
         QCOMPARE(e.host.launches[0].arguments, QStringList{QStringLiteral("https://example.org/x")});
         QCOMPARE(e.shownAddress(), shown);
-        evaluate(e.page(), QStringLiteral("window.open('https://example.org/w'); 0"));
+        e.click(QStringLiteral("blank"));
         QTRY_COMPARE_WITH_TIMEOUT(e.host.launches.size(), 2, 5000);
         QCOMPARE(e.host.launches[1].arguments, QStringList{QStringLiteral("https://example.org/w")});
         QCOMPARE(e.shownAddress(), shown);
+    }
+
+    // Scripts, forms and refreshes try every way out; only the user's click
+    // gets through, once, and the preview stays on the page.
+    void nothingIsLaunchedWithoutAClick()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")),
+                         "<html><head><meta http-equiv=\"refresh\" content=\"0;url=http://example.org/refresh\">"
+                         "</head><body><a id=\"web\" href=\"https://example.org/clicked\">w</a>"
+                         "<form id=\"f\" target=\"_blank\" action=\"http://example.org/form\"></form>"
+                         "<a id=\"local\" href=\"file:///etc/passwd\" target=\"_blank\">p</a>"
+                         "<script>for (var i = 0; i < 40; ++i) window.open('http://example.org/open' + i);"
+                         "document.getElementById('f').submit(); document.getElementById('local').click();"
+                         "setTimeout(function(){ location.href = 'http://example.org/script'; }, 0);"
+                         "</script></body></html>\n"));
+        e.openShown(QStringLiteral("a.htm"));
+        const QString shown = e.shownAddress();
+        evaluate(e.page(), QStringLiteral("window.open('mailto:x@example.org'); location.href='https://example.org/s2'; 0"));
+        e.click(QStringLiteral("web"));
+        QTRY_COMPARE_WITH_TIMEOUT(e.host.launches.size(), 1, 5000);
+        QCOMPARE(e.host.launches[0].arguments, QStringList{QStringLiteral("https://example.org/clicked")});
+        // A click on a new-window link to a local file hands nothing on.
+        e.click(QStringLiteral("local"));
+        e.click(QStringLiteral("web"));
+        QTRY_COMPARE_WITH_TIMEOUT(e.host.launches.size(), 2, 5000);
+        QCOMPARE(e.host.launches[1].arguments, QStringList{QStringLiteral("https://example.org/clicked")});
+        QCOMPARE(e.shownAddress(), shown);
+    }
+
+    // The page's scripts run, and its pictures, style sheets, scripts and
+    // frames load, but no script reads a local file.
+    void scriptsCannotReadLocalFiles()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("secret.txt")), "SECRET"));
+        QVERIFY(writeAll(e.path(QStringLiteral("frame.htm")), "<p id=\"inside\">frame text</p>"));
+        QVERIFY(writeAll(e.path(QStringLiteral("s.css")), "body { color: rgb(1, 2, 3) }"));
+        QVERIFY(writeAll(e.path(QStringLiteral("s.js")), "window.siteScript = 1;"));
+        QImage picture(10, 10, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(e.path(QStringLiteral("pic.png"))));
+        // Its script tries every way of reading local files and reports what it read.
+        QVERIFY(QFile::copy(QStringLiteral(QUILLON_TEST_DATA "/reading.htm"), e.path(QStringLiteral("a.htm"))));
+        e.openShown(QStringLiteral("a.htm"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluate(e.page(), QStringLiteral("document.getElementById('out').textContent")).toString().endsWith(
+                QStringLiteral("done")),
+            10000);
+        const QString report = evaluate(e.page(), QStringLiteral("document.getElementById('out').textContent")).toString();
+        QVERIFY2(!report.contains(QStringLiteral("READ")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("picture 10")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("style rgb(1, 2, 3)")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("script 1")), qPrintable(report));
+    }
+
+    void requestVerdicts_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QUrl>("address");
+        QTest::addColumn<int>("verdict");
+        using Info = QWebEngineUrlRequestInfo;
+        const QUrl local("file:///site/x");
+        QTest::newRow("picture") << int(Info::ResourceTypeImage) << local << int(RequestVerdict::Allow);
+        QTest::newRow("style sheet") << int(Info::ResourceTypeStylesheet) << local << int(RequestVerdict::Allow);
+        QTest::newRow("script") << int(Info::ResourceTypeScript) << local << int(RequestVerdict::Allow);
+        QTest::newRow("font") << int(Info::ResourceTypeFontResource) << local << int(RequestVerdict::Allow);
+        QTest::newRow("media") << int(Info::ResourceTypeMedia) << local << int(RequestVerdict::Allow);
+        QTest::newRow("page") << int(Info::ResourceTypeMainFrame) << local << int(RequestVerdict::Allow);
+        QTest::newRow("frame") << int(Info::ResourceTypeSubFrame) << local << int(RequestVerdict::AsFrame);
+        QTest::newRow("object") << int(Info::ResourceTypeObject) << local << int(RequestVerdict::AsFrame);
+        QTest::newRow("fetch or xhr") << int(Info::ResourceTypeXhr) << local << int(RequestVerdict::Block);
+        QTest::newRow("beacon") << int(Info::ResourceTypePing) << local << int(RequestVerdict::Block);
+        QTest::newRow("xhr in a frame") << int(Info::ResourceTypeXhr) << QUrl("quillon-frame:/etc/passwd")
+                                        << int(RequestVerdict::Block);
+        QTest::newRow("frame's picture") << int(Info::ResourceTypeImage) << QUrl("quillon-frame:/site/p.png")
+                                         << int(RequestVerdict::Allow);
+        QTest::newRow("remote style sheet") << int(Info::ResourceTypeStylesheet) << QUrl("https://example.org/s.css")
+                                            << int(RequestVerdict::Allow);
+        QTest::newRow("remote xhr") << int(Info::ResourceTypeXhr) << QUrl("https://example.org/api")
+                                    << int(RequestVerdict::Allow);
+    }
+    void requestVerdicts()
+    {
+        QFETCH(int, type);
+        QFETCH(QUrl, address);
+        QTEST(int(requestVerdict(QWebEngineUrlRequestInfo::ResourceType(type), address)), "verdict");
+    }
+
+    // The engine's own English pages never show: a missing page is explained in Russian.
+    void missingPageShowsOurOwnExplanation()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")), "<a id=\"gone\" href=\"none.htm\">gone</a>\n"));
+        e.openShown(QStringLiteral("a.htm"));
+        e.click(QStringLiteral("gone"));
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(e.page(), QStringLiteral("document.body ? document.body.innerText : ''"))
+                                     .toString()
+                                     .contains(QStringLiteral("такого файла нет")),
+                                 10000);
+        const QString shown = evaluate(e.page(), QStringLiteral("document.body.innerText")).toString();
+        QVERIFY(shown.contains(e.path(QStringLiteral("none.htm"))));
+        // The next change of the text brings the preview back.
+        QTest::keyClicks(e.form->Text1, QStringLiteral("back"));
+        QTRY_VERIFY_WITH_TIMEOUT(e.shownAddress().endsWith(QStringLiteral("/tmp.htm")), 5000);
     }
 
     void followingALinkAsksBeforeDiscardingWork_data()
