@@ -175,6 +175,8 @@ private slots:
         Editor next(dir.path(), data);
         next.host.answers << Answer::Yes << Answer::Yes;
         QVERIFY(next.form->startUp());
+        // The preview file a killed editor left behind is known as the editor's own.
+        QCOMPARE(next.form->previewPath(), dir.filePath(QStringLiteral("tmp.htm")));
         QCOMPARE(next.host.messages.size(), 2);
         QVERIFY(next.host.messages[0].prompt.contains(QStringLiteral("«named.htm»")));
         QVERIFY(next.host.messages[1].prompt.contains(QStringLiteral("«без имени»")));
