@@ -1,4 +1,5 @@
 #include "editor/PreviewFile.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,12 +177,12 @@ private slots:
     {
         QFETCH(bool, readOnly);
         Place place;
-        QString folder = place.in(QStringLiteral("gone"));
+        const QString folder = readOnly ? place.site : place.in(QStringLiteral("gone"));
+        std::unique_ptr<ReadOnlyFolder> locked;
         if (readOnly) {
-            if (::geteuid() == 0)
-                QSKIP("root writes into read-only folders");
-            folder = place.site;
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            locked = std::make_unique<ReadOnlyFolder>(folder);
+            if (!locked->ok())
+                QSKIP("this file system cannot make a folder read-only");
         }
         auto preview = place.editor();
         preview->moveTo(folder);
@@ -191,8 +192,6 @@ private slots:
         QVERIFY(preview->write("<p>cached\r\n").isEmpty());
         QCOMPARE(contents(preview->path()), QByteArray("<p>cached\r\n"));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/tmp.htm")));
-        if (readOnly)
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void aFolderDeletedWhileInUseMovesToTheCache()

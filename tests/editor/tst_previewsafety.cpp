@@ -1,4 +1,5 @@
 #include "support/EditorFixture.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/WebTestMain.h"
 
 #include <QAction>
@@ -9,7 +10,6 @@
 #include <QTest>
 #include <QWebEngineView>
 
-#include <unistd.h>
 
 using namespace quillon;
 
@@ -164,18 +164,24 @@ private slots:
 
     void aReadOnlyFolderUsesTheCache()
     {
-        if (::geteuid() == 0)
-            QSKIP("root writes into read-only folders; the deleted folder shows the same path");
         EditorFixture e;
         const QString site = e.path(QStringLiteral("site"));
         QDir().mkpath(site);
-        QVERIFY(writeAll(site + QStringLiteral("/page.htm"), "<p>read only</p>\n"));
-        QFile::setPermissions(site, QFile::ReadOwner | QFile::ExeOwner);
+        const QString page = site + QStringLiteral("/page.htm");
+        QVERIFY(writeAll(page, "<p>read only</p>\n"));
+        ReadOnlyFolder locked(site);
+        if (!locked.ok())
+            QSKIP("this file system cannot make a folder read-only");
         e.start();
-        QVERIFY(e.open(site + QStringLiteral("/page.htm")));
+        QVERIFY(e.open(page));
         QVERIFY(e.form->previewPath().startsWith(e.host.cacheFolder()));
+        QVERIFY(e.form->statusBar()->currentMessage().contains(site));
         QVERIFY(!QFileInfo::exists(site + QStringLiteral("/tmp.htm")));
-        QFile::setPermissions(site, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QTRY_VERIFY_WITH_TIMEOUT(e.form->WebBrowser1->url() == QUrl::fromLocalFile(e.form->previewPath()), 5000);
+        QTest::keyClicks(e.form->Text1, QStringLiteral("<p>typed</p>"));
+        e.action(QStringLiteral("обновить"))->trigger();
+        QVERIFY(readAll(e.form->previewPath()).contains("<p>typed</p>"));
+        QCOMPARE(readAll(page), QByteArray("<p>read only</p>\n"));
     }
 
     void aCommandLinePageThatCannotBeOpenedLeavesTheTemplateShowing()
