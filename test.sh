@@ -12,7 +12,9 @@ sanitized=0
 if [ "${QUILLON_SANITIZE:-1}" != 0 ]; then
   "$here/scripts/sanitize.sh" "$here/build/sanitize" || sanitized=$?
 fi
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The benchmarks are built too, so they keep compiling; .ci/run turns warnings into errors.
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BENCHMARKS=ON \
+  -DQUILLON_WARNINGS_AS_ERRORS="${QUILLON_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build "$here/build" -j2
 cd "$here/build"
 status=0

@@ -1,5 +1,5 @@
-#include "editor/Form1.h"
-#include "host/QtHost.h"
+#include "Form1.h"
+#include "QtHost.h"
 
 #include <QApplication>
 #include <QDir>

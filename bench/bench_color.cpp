@@ -1,5 +1,5 @@
-#include "host/FakeHost.h"
-#include "utilities/Form3.h"
+#include "support/FakeHost.h"
+#include "Form3.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
-#include "editor/Replace.h"
-#include "utilities/TableText.h"
+#include "Replace.h"
+#include "TableText.h"
 
 #include <benchmark/benchmark.h>
 

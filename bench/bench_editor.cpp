@@ -1,5 +1,5 @@
-#include "editor/Form1.h"
-#include "host/FakeHost.h"
+#include "Form1.h"
+#include "support/FakeHost.h"
 
 #include <QCoreApplication>
 #include <QDir>

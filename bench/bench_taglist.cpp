@@ -1,4 +1,4 @@
-#include "taglist/HelperFile.h"
+#include "HelperFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

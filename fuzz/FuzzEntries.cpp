@@ -1,11 +1,11 @@
-#include "fuzz/FuzzEntries.h"
+#include "FuzzEntries.h"
 
-#include "editor/Links.h"
-#include "editor/Paths.h"
-#include "editor/TextFile.h"
-#include "taglist/TagList.h"
-#include "utilities/ColorCodes.h"
-#include "utilities/TableText.h"
+#include "Links.h"
+#include "Paths.h"
+#include "TextFile.h"
+#include "TagList.h"
+#include "ColorCodes.h"
+#include "TableText.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 // One libFuzzer target; QUILLON_FUZZ_TARGET names its entry in targets().
-#include "fuzz/FuzzEntries.h"
+#include "FuzzEntries.h"
 
 #include <cstdint>
 #include <cstdio>

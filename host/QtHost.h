@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/Host.h"
+#include "Host.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "editor/HtmlHighlighter.h"
+#include "HtmlHighlighter.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

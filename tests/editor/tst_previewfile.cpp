@@ -1,4 +1,4 @@
-#include "editor/PreviewFile.h"
+#include "PreviewFile.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "editor/Replace.h"
+#include "Replace.h"
 
 #include <QtTest>
 

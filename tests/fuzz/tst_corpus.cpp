@@ -1,6 +1,6 @@
 // Replays the kept fuzz corpus through the fuzz entries, so an input that
 // once broke a reader fails here without a fuzzing run.
-#include "fuzz/FuzzEntries.h"
+#include "FuzzEntries.h"
 
 #include <QDir>
 #include <QFile>

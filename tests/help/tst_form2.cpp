@@ -1,6 +1,6 @@
-#include "help/Form2.h"
-#include "help/HelpPages.h"
-#include "host/FakeHost.h"
+#include "Form2.h"
+#include "HelpPages.h"
+#include "support/FakeHost.h"
 
 #include <QApplication>
 #include <QDir>

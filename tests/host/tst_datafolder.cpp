@@ -1,4 +1,4 @@
-#include "host/QtHost.h"
+#include "QtHost.h"
 
 #include <QtTest>
 

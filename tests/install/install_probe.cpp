@@ -1,9 +1,9 @@
 // Copied beside an installed program and run there: prints the data folder the
 // program would use and fails unless its default tag list and help pages load
 // from that folder.
-#include "help/HelpPages.h"
-#include "host/QtHost.h"
-#include "taglist/HelperFile.h"
+#include "HelpPages.h"
+#include "QtHost.h"
+#include "HelperFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

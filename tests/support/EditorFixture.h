@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/Form1.h"
-#include "host/FakeHost.h"
+#include "Form1.h"
+#include "support/FakeHost.h"
 
 #include <QAction>
 #include <QDir>

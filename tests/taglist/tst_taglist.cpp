@@ -1,4 +1,4 @@
-#include "taglist/TagList.h"
+#include "TagList.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // Tag list files in every broken shape: each gives a failure that says where
 // and why, leaving the list as it was, or a sound list that is written back
 // the way it was read. None crashes or hangs.
-#include "taglist/HelperFile.h"
-#include "taglist/TagList.h"
+#include "HelperFile.h"
+#include "TagList.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

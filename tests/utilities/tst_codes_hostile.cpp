@@ -1,7 +1,7 @@
 // Typed colour codes and table sizes that no one should type but someone will:
 // long, signed, fractional, exponent, non-Latin digits, empty.
-#include "utilities/ColorCodes.h"
-#include "utilities/TableText.h"
+#include "ColorCodes.h"
+#include "TableText.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "utilities/ColorCodes.h"
-#include "utilities/ColorPicture.h"
+#include "ColorCodes.h"
+#include "ColorPicture.h"
 
 #include <QtTest>
 

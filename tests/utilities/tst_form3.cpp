@@ -1,6 +1,6 @@
-#include "host/FakeHost.h"
-#include "utilities/ColorCodes.h"
-#include "utilities/Form3.h"
+#include "support/FakeHost.h"
+#include "ColorCodes.h"
+#include "Form3.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,5 +1,5 @@
-#include "host/FakeHost.h"
-#include "utilities/Form4.h"
+#include "support/FakeHost.h"
+#include "Form4.h"
 
 #include <QDir>
 #include <QFile>

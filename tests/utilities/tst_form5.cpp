@@ -1,5 +1,5 @@
-#include "host/FakeHost.h"
-#include "utilities/Form5.h"
+#include "support/FakeHost.h"
+#include "Form5.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "utilities/ImageTag.h"
+#include "ImageTag.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "utilities/TableText.h"
+#include "TableText.h"
 
 #include <QtTest>
 

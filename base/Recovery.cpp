@@ -1,0 +1,150 @@
+#include "Recovery.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+
+namespace quillon {
+
+namespace {
+
+const QByteArray kMagic = "QUILLON-RECOVERY";
+constexpr qint32 kVersion = 1;
+const QString kSuffix = QStringLiteral(".rec");
+
+QString lockPathFor(const QString &recoveryPath)
+{
+    return recoveryPath + QStringLiteral(".lock");
+}
+
+} // namespace
+
+QByteArray serializeRecovery(const RecoveryRecord &record)
+{
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << kVersion << record.text << record.format.encoding << record.format.byteOrderMark
+            << qint32(record.format.lineEnd) << record.name << record.folder << record.currentFolder
+            << record.changed;
+    }
+    return kMagic + QCryptographicHash::hash(payload, QCryptographicHash::Sha256) + payload;
+}
+
+bool parseRecovery(const QByteArray &bytes, RecoveryRecord &record)
+{
+    constexpr int kHashSize = 32;
+    if (!bytes.startsWith(kMagic) || bytes.size() < kMagic.size() + kHashSize)
+        return false;
+    const QByteArray hash = bytes.mid(kMagic.size(), kHashSize);
+    const QByteArray payload = bytes.mid(kMagic.size() + kHashSize);
+    if (QCryptographicHash::hash(payload, QCryptographicHash::Sha256) != hash)
+        return false;
+    QDataStream in(payload);
+    in.setVersion(QDataStream::Qt_6_0);
+    qint32 version = 0;
+    qint32 lineEnd = 0;
+    RecoveryRecord r;
+    in >> version >> r.text >> r.format.encoding >> r.format.byteOrderMark >> lineEnd >> r.name
+        >> r.folder >> r.currentFolder >> r.changed;
+    if (in.status() != QDataStream::Ok || version != kVersion || lineEnd < 0 || lineEnd > 2)
+        return false;
+    r.format.lineEnd = LineEnd(lineEnd);
+    record = r;
+    return true;
+}
+
+RecoveryStore::RecoveryStore(const QString &folder) : m_folder(folder)
+{
+    // Unique for this run, so a later editor that happens to get the same
+    // process id never takes over a file left by a crash.
+    m_path = m_folder + QStringLiteral("/session-%1-%2").arg(QCoreApplication::applicationPid())
+                            .arg(QDateTime::currentMSecsSinceEpoch())
+             + kSuffix;
+    m_writer.setMaxThreadCount(1);
+}
+
+RecoveryStore::~RecoveryStore()
+{
+    m_writer.waitForDone();
+}
+
+bool RecoveryStore::ensureOwnLock()
+{
+    if (m_lock)
+        return true;
+    if (!QDir().mkpath(m_folder))
+        return false;
+    auto lock = std::make_unique<QLockFile>(lockPathFor(m_path));
+    if (!lock->tryLock(0))
+        return false;
+    m_lock = std::move(lock);
+    return true;
+}
+
+void RecoveryStore::save(RecoveryRecord record)
+{
+    if (!ensureOwnLock())
+        return;
+    const QString path = m_path;
+    m_writer.start([path, record = std::move(record)] {
+        writeFileAtomically(path, serializeRecovery(record));
+    });
+}
+
+void RecoveryStore::remove()
+{
+    const QString path = m_path;
+    m_writer.start([path] { QFile::remove(path); });
+}
+
+void RecoveryStore::flush()
+{
+    m_writer.waitForDone();
+}
+
+QList<RecoveryStore::Orphan> RecoveryStore::claimOrphans()
+{
+    QList<Orphan> orphans;
+    const QDir dir(m_folder);
+    const QStringList names = dir.entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        if (path == m_path)
+            continue;
+        auto lock = std::make_shared<QLockFile>(lockPathFor(path));
+        // A lock still held by a running editor means the file is alive.
+        if (!lock->tryLock(0))
+            continue;
+        orphans.append({path, lock});
+    }
+    return orphans;
+}
+
+bool RecoveryStore::read(const QString &path, RecoveryRecord &record)
+{
+    const ReadResult bytes = readFileBytes(path);
+    return bytes.ok && parseRecovery(bytes.bytes, record);
+}
+
+void RecoveryStore::discard(Orphan &orphan)
+{
+    QFile::remove(orphan.path);
+    orphan.lock.reset();
+}
+
+QString RecoveryStore::setAside(Orphan &orphan)
+{
+    QString target = orphan.path + QStringLiteral(".damaged");
+    for (int n = 2; QFile::exists(target); ++n)
+        target = orphan.path + QStringLiteral(".damaged-%1").arg(n);
+    QFile::rename(orphan.path, target);
+    orphan.lock.reset();
+    return target;
+}
+
+} // namespace quillon

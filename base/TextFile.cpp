@@ -1,0 +1,282 @@
+#include "TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <uchardet.h>
+
+namespace quillon {
+
+namespace {
+
+const QByteArray kLegacyEncoding = "windows-1251";
+constexpr qsizetype kDeclarationWindow = 4096;
+
+bool hasNonAscii(const QByteArray &bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+// The charset a page declares in its head: <meta charset=...> or the
+// http-equiv content-type form.
+QByteArray declaredCharset(const QByteArray &bytes)
+{
+    static const QRegularExpression meta(
+        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString head = QString::fromLatin1(bytes.left(kDeclarationWindow));
+    const QRegularExpressionMatch match = meta.match(head);
+    if (!match.hasMatch())
+        return {};
+    const QByteArray name = match.captured(1).toLatin1();
+    return QStringDecoder(name.constData()).isValid() ? name : QByteArray();
+}
+
+QByteArray recognisedCyrillic(const QByteArray &bytes)
+{
+    uchardet_t detector = uchardet_new();
+    uchardet_handle_data(detector, bytes.constData(), static_cast<size_t>(bytes.size()));
+    uchardet_data_end(detector);
+    const QByteArray found = QByteArray(uchardet_get_charset(detector)).toUpper();
+    uchardet_delete(detector);
+    if (found == "WINDOWS-1251")
+        return "windows-1251";
+    if (found == "KOI8-R")
+        return "KOI8-R";
+    if (found == "IBM866" || found == "CP866")
+        return "IBM866";
+    return {};
+}
+
+LineEnd firstLineEnd(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n'))
+            return LineEnd::Lf;
+        if (text[i] == QLatin1Char('\r'))
+            return i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? LineEnd::CrLf
+                                                                          : LineEnd::Cr;
+    }
+    return LineEnd::CrLf;
+}
+
+QByteArray byteOrderMark(const QByteArray &encoding)
+{
+    QStringEncoder encoder(encoding.constData());
+    return encoder.isValid() ? QByteArray(encoder(QString(QChar::ByteOrderMark))) : QByteArray();
+}
+
+// Encodings whose decoder reports every byte sequence it cannot read, so that
+// a text decoded without error is encoded back to the same bytes.
+bool hasExactDecoder(const QByteArray &encoding)
+{
+    return encoding.compare("UTF-8", Qt::CaseInsensitive) == 0
+           || encoding.compare(kLegacyEncoding, Qt::CaseInsensitive) == 0;
+}
+
+// Decodes the bytes after the format's byte-order mark. False when they are not
+// valid in the encoding, or would not be written back as they are (some
+// decoders drop half a UTF-16 unit at the end, or read two sequences as one
+// character).
+bool decodeExactly(const QByteArray &bytes, const TextFormat &format, QString &text)
+{
+    // A byte-order mark after the one already skipped is a character of the text.
+    QStringDecoder decoder(format.encoding.constData(),
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    if (!decoder.isValid())
+        return false;
+    const QByteArray bom = format.byteOrderMark ? byteOrderMark(format.encoding) : QByteArray();
+    const QByteArrayView body = bytes.startsWith(bom) ? QByteArrayView(bytes).sliced(bom.size())
+                                                      : QByteArrayView(bytes);
+    text = decoder(body);
+    if (decoder.hasError())
+        return false;
+    return hasExactDecoder(format.encoding)
+           || QByteArray(QStringEncoder(format.encoding.constData(), QStringEncoder::Flag::Stateless)(text)) == body;
+}
+
+} // namespace
+
+QString decodeFile(const QByteArray &bytes, TextFormat &format)
+{
+    format = TextFormat();
+    QString text;
+    bool decoded = false;
+    if (const auto bom = QStringConverter::encodingForData(bytes)) {
+        format.encoding = QStringConverter::nameForEncoding(*bom);
+        format.byteOrderMark = true;
+        decoded = decodeExactly(bytes, format, text);
+    } else if (const QByteArray declared = declaredCharset(bytes); !declared.isEmpty()) {
+        format.encoding = declared;
+        decoded = decodeExactly(bytes, format, text);
+    } else if (hasNonAscii(bytes)) {
+        format.encoding = "UTF-8";
+        decoded = decodeExactly(bytes, format, text);
+        if (!decoded) {
+            format.encoding = recognisedCyrillic(bytes);
+            decoded = !format.encoding.isEmpty() && decodeExactly(bytes, format, text);
+        }
+    }
+    if (!decoded) {
+        // Every byte is a character of the legacy code page, so nothing is lost.
+        format = TextFormat();
+        text = QStringDecoder(kLegacyEncoding.constData())(bytes);
+    }
+    format.lineEnd = firstLineEnd(text);
+    return text;
+}
+
+QByteArray encodeText(const QString &text, const TextFormat &format)
+{
+    QByteArray out = format.byteOrderMark ? byteOrderMark(format.encoding) : QByteArray();
+    QStringEncoder encoder(format.encoding.constData(), QStringEncoder::Flag::Stateless);
+    const QByteArray whole = encoder(text);
+    if (!encoder.hasError())
+        return out + whole;
+
+    // Some characters do not exist in the encoding: write runs of those that
+    // do as they are and every other one as a character reference.
+    QHash<char32_t, bool> representable;
+    auto fits = [&](char32_t c) {
+        auto it = representable.find(c);
+        if (it == representable.end()) {
+            QStringEncoder probe(format.encoding.constData(), QStringEncoder::Flag::Stateless);
+            const QByteArray bytes = probe(QString::fromUcs4(&c, 1));
+            it = representable.insert(c, !probe.hasError());
+        }
+        return *it;
+    };
+    out.reserve(whole.size() + 16);
+    qsizetype runStart = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
+        const qsizetype width = c > 0xFFFF ? 2 : 1;
+        if (!fits(c)) {
+            out += encoder(QStringView(text).mid(runStart, i - runStart));
+            out += "&#" + QByteArray::number(static_cast<uint>(c)) + ';';
+            runStart = i + width;
+        }
+        i += width;
+    }
+    out += encoder(QStringView(text).mid(runStart));
+    return out;
+}
+
+QString documentText(const QString &fileText)
+{
+    QString text;
+    text.reserve(fileText.size() + 1);
+    const QChar *p = fileText.constData();
+    const QChar *end = p + fileText.size();
+    const QChar *lineStart = p;
+    while (p < end) {
+        if (*p == QLatin1Char('\r') || *p == QLatin1Char('\n')) {
+            text.append(lineStart, p - lineStart);
+            text.append(QLatin1Char('\n'));
+            if (*p == QLatin1Char('\r') && p + 1 < end && p[1] == QLatin1Char('\n'))
+                ++p;
+            lineStart = ++p;
+        } else {
+            ++p;
+        }
+    }
+    if (lineStart < end) {
+        text.append(lineStart, end - lineStart);
+        text.append(QLatin1Char('\n'));
+    }
+    return text;
+}
+
+QString lineEndChars(LineEnd lineEnd)
+{
+    switch (lineEnd) {
+    case LineEnd::CrLf: return QStringLiteral("\r\n");
+    case LineEnd::Lf: return QStringLiteral("\n");
+    case LineEnd::Cr: return QStringLiteral("\r");
+    }
+    return QStringLiteral("\r\n");
+}
+
+QString withLineEnds(const QString &text, LineEnd lineEnd)
+{
+    if (lineEnd == LineEnd::Lf)
+        return text;
+    // One pass into a buffer of the final size: replacing in place would move
+    // the rest of the text again for every batch of line ends.
+    const QString ends = lineEndChars(lineEnd);
+    const qsizetype lines = text.count(QLatin1Char('\n'));
+    QString out;
+    out.reserve(text.size() + lines * (ends.size() - 1));
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0; at = text.indexOf(QLatin1Char('\n'), from)) {
+        out.append(QStringView(text).mid(from, at - from));
+        out.append(ends);
+        from = at + 1;
+    }
+    out.append(QStringView(text).mid(from));
+    return out;
+}
+
+ReadResult readFileBytes(const QString &path)
+{
+    ReadResult result;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.error = QStringLiteral("файл не найден");
+        return result;
+    }
+    if (info.isDir()) {
+        result.error = QStringLiteral("это папка, а не файл");
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = info.isReadable() ? QStringLiteral("файл не удалось открыть")
+                                         : QStringLiteral("нет прав на чтение");
+        return result;
+    }
+    result.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = QStringLiteral("ошибка чтения");
+        result.bytes.clear();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+QString writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("на этом месте находится папка");
+    if (!info.absoluteDir().exists())
+        return QStringLiteral("папка «%1» не существует").arg(info.absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return QFileInfo(info.absolutePath()).isWritable()
+                   ? QStringLiteral("файл не удалось создать")
+                   : QStringLiteral("нет прав на запись в папку");
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return QStringLiteral("ошибка записи (возможно, диск переполнен)");
+    }
+    if (!file.commit())
+        return QStringLiteral("файл не удалось записать (возможно, диск переполнен или нет прав)");
+    return QString();
+}
+
+} // namespace quillon

@@ -1,0 +1,193 @@
+#include "PreviewPage.h"
+
+#include <QBuffer>
+#include <QChildEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeDatabase>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineView>
+
+namespace quillon {
+
+namespace {
+
+// A link or window caused by a click must follow it closely.
+constexpr qint64 kUserActionLifetimeMs = 1000;
+// Frames are read whole; anything bigger is not a frame of a hand-written site.
+constexpr qint64 kLargestFrame = 64 * 1024 * 1024;
+
+// Schemes must be known before the web engine starts.
+void registerFrameScheme()
+{
+    QWebEngineUrlScheme scheme(kFrameScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+Q_CONSTRUCTOR_FUNCTION(registerFrameScheme)
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme != QLatin1String("file") && scheme != QLatin1String("about")
+           && scheme != QLatin1String("data") && scheme != QLatin1String("blob");
+}
+
+// Catches the address of a window the user's click opened, then goes away.
+class WindowCatcher : public QWebEnginePage {
+public:
+    WindowCatcher(PreviewPage *owner) : QWebEnginePage(owner), m_owner(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
+    {
+        if (m_owner)
+            emit m_owner->windowRequested(url);
+        m_owner = nullptr;
+        deleteLater();
+        return false;
+    }
+
+private:
+    PreviewPage *m_owner;
+};
+
+} // namespace
+
+RequestVerdict requestVerdict(QWebEngineUrlRequestInfo::ResourceType type, const QUrl &address)
+{
+    const QString scheme = address.scheme().toLower();
+    const bool local = scheme == QLatin1String("file") || scheme == QString::fromLatin1(kFrameScheme);
+    if (!local)
+        return RequestVerdict::Allow;
+    switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+    case QWebEngineUrlRequestInfo::ResourceTypeSubResource:
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+    case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+    case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+        return RequestVerdict::Allow;
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeObject:
+        return scheme == QLatin1String("file") ? RequestVerdict::AsFrame : RequestVerdict::Allow;
+    default:
+        return RequestVerdict::Block;
+    }
+}
+
+void PreviewGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    const QUrl address = info.requestUrl();
+    switch (requestVerdict(info.resourceType(), address)) {
+    case RequestVerdict::Allow:
+        return;
+    case RequestVerdict::Block:
+        info.block(true);
+        return;
+    case RequestVerdict::AsFrame: {
+        QUrl frame(address);
+        frame.setScheme(QString::fromLatin1(kFrameScheme));
+        frame.setHost(QString());
+        info.redirect(frame);
+        return;
+    }
+    }
+}
+
+void FrameFiles::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const QString path = job->requestUrl().path();
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || info.size() > kLargestFrame || !file.open(QIODevice::ReadOnly)) {
+        job->fail(info.exists() ? QWebEngineUrlRequestJob::RequestDenied : QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto *body = new QBuffer(job);
+    body->setData(file.readAll());
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    job->reply(type.name().toLatin1(), body);
+}
+
+PreviewPage::PreviewPage(QWebEngineView *view) : QWebEnginePage(view)
+{
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // The editor shows its own page when the preview cannot show the file.
+    settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    auto *guard = new PreviewGuard(this);
+    setUrlRequestInterceptor(guard);
+    if (!profile()->urlSchemeHandler(kFrameScheme))
+        profile()->installUrlSchemeHandler(kFrameScheme, new FrameFiles(profile()));
+    // The view's input goes to a child widget made when the first page loads.
+    view->installEventFilter(this);
+    for (QObject *child : view->children())
+        child->installEventFilter(this);
+}
+
+bool PreviewPage::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
+        break;
+    case QEvent::MouseButtonRelease:
+        noteUserAction();
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            noteUserAction();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWebEnginePage::eventFilter(watched, event);
+}
+
+void PreviewPage::noteUserAction()
+{
+    m_sinceUserAction.start();
+    m_userActionPending = true;
+}
+
+bool PreviewPage::takeUserAction()
+{
+    const bool recent = m_userActionPending && m_sinceUserAction.elapsed() <= kUserActionLifetimeMs;
+    m_userActionPending = false;
+    return recent;
+}
+
+bool PreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    if (!isMainFrame)
+        return true;
+    // The editor's own navigations and reloads, and moves inside the page.
+    if (type == NavigationTypeTyped || type == NavigationTypeReload)
+        return !isWebAddress(url);
+    if (url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment))
+        return true;
+    // Scripts, forms and refreshes never take the preview anywhere; a link
+    // the user clicked goes to the main window.
+    if (type == NavigationTypeLinkClicked && takeUserAction())
+        emit linkClicked(url);
+    return false;
+}
+
+QWebEnginePage *PreviewPage::createWindow(WebWindowType)
+{
+    return takeUserAction() ? new WindowCatcher(this) : nullptr;
+}
+
+} // namespace quillon

@@ -1,0 +1,237 @@
+#include "Recovery.h"
+#include "support/EditorFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <iostream>
+#include <memory>
+
+using namespace quillon;
+
+namespace {
+
+const char *kChildMode = "QUILLON_RECOVERY_CHILD";
+const char *kChildData = "QUILLON_RECOVERY_DATA";
+const char *kChildFolder = "QUILLON_RECOVERY_FOLDER";
+
+QString typedText(const QString &mode)
+{
+    return QStringLiteral("<p>несохранённое (%1) — ✓</p>\n").arg(mode);
+}
+
+struct Editor {
+    FakeHost host;
+    std::unique_ptr<Form1> form;
+
+    Editor(const QString &folder, const QString &dataDir, const QString &commandLine = QString())
+    {
+        QDir::setCurrent(folder);
+        host.dataDir = dataDir;
+        host.programDir = folder;
+        host.cmdLine = commandLine;
+        form = std::make_unique<Form1>(host);
+    }
+};
+
+// A child editor that types into a page, keeps its recovery file and then
+// waits to be killed.
+int runChild(const QString &mode)
+{
+    const QString folder = qEnvironmentVariable(kChildFolder);
+    const QString page = folder + QStringLiteral("/named.htm");
+    writeAll(page, "<html>\r\n</html>\r\n");
+    Editor e(folder, qEnvironmentVariable(kChildData), mode == QLatin1String("named") ? page : QString());
+    e.form->startUp();
+    e.form->show();
+    e.form->Text1->moveCursor(QTextCursor::End);
+    e.form->Text1->insertPlainText(typedText(mode));
+    e.form->keepRecovery();
+    while (!QFile::exists(e.form->recoveryFile()))
+        QTest::qWait(20);
+    std::cout << "ready" << std::endl;
+    return QApplication::exec();
+}
+
+} // namespace
+
+class TestRecovery : public QObject {
+    Q_OBJECT
+private slots:
+    void recordRoundTripAndDamage()
+    {
+        RecoveryRecord r{QStringLiteral("a\nб\n"), TextFormat{"KOI8-R", false, LineEnd::Lf},
+                         QStringLiteral("p.htm"), QStringLiteral("/s"), QStringLiteral("/s"),
+                         QDateTime(QDate(2026, 12, 1), QTime(10, 0))};
+        const QByteArray bytes = serializeRecovery(r);
+        RecoveryRecord back;
+        QVERIFY(parseRecovery(bytes, back));
+        QCOMPARE(back, r);
+        for (qsizetype at : {qsizetype(0), bytes.size() / 2, bytes.size() - 1}) {
+            QByteArray damaged = bytes;
+            damaged[at] = char(damaged[at] ^ 0x5A);
+            QVERIFY(!parseRecovery(damaged, back));
+        }
+        QVERIFY(!parseRecovery(bytes.left(bytes.size() - 3), back));
+        QVERIFY(!parseRecovery(QByteArray(), back));
+    }
+
+    void keptWhileUnsavedAndRemovedWhenSaved()
+    {
+        QTemporaryDir dir;
+        Editor e(dir.path(), dir.filePath(QStringLiteral("data")));
+        e.form->startUp();
+        QVERIFY(!QFile::exists(e.form->recoveryFile()));
+        QTest::keyClicks(e.form->Text1, QStringLiteral("abc"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(e.form->recoveryFile()), 5000);
+        RecoveryRecord r;
+        QTRY_VERIFY_WITH_TIMEOUT(RecoveryStore::read(e.form->recoveryFile(), r), 2000);
+        QVERIFY(r.text.startsWith(QStringLiteral("abc<!DOCTYPE")));
+
+        e.host.savePaths.enqueue(dir.filePath(QStringLiteral("s.htm")));
+        QVERIFY(e.form->saveDocument());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(e.form->recoveryFile()), 2000);
+
+        QTest::keyClicks(e.form->Text1, QStringLiteral("x"));
+        e.form->keepRecovery();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(e.form->recoveryFile()), 2000);
+        e.host.answers.enqueue(Answer::No);
+        QVERIFY(e.form->newDocument());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(e.form->recoveryFile()), 2000);
+
+        QTest::keyClicks(e.form->Text1, QStringLiteral("y"));
+        e.form->keepRecovery();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(e.form->recoveryFile()), 2000);
+        e.host.answers.enqueue(Answer::No);
+        e.form->exitCommand();
+        QVERIFY(!QFile::exists(e.form->recoveryFile()));
+    }
+
+    void anotherRunningEditorsFileIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data"));
+        Editor first(dir.path(), data);
+        first.form->startUp();
+        QTest::keyClicks(first.form->Text1, QStringLiteral("mine"));
+        first.form->keepRecovery();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(first.form->recoveryFile()), 2000);
+
+        Editor second(dir.path(), data);
+        second.form->startUp();
+        QVERIFY(second.host.messages.isEmpty());
+        QVERIFY(QFile::exists(first.form->recoveryFile()));
+    }
+
+    void damagedFileIsReportedAndKeptAside()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data"));
+        QDir().mkpath(data + QStringLiteral("/recovery"));
+        const QString broken = data + QStringLiteral("/recovery/session-1-1.rec");
+        writeAll(broken, "QUILLON-RECOVERY garbage");
+        Editor e(dir.path(), data);
+        e.form->startUp();
+        QCOMPARE(e.host.messages.size(), 1);
+        QCOMPARE(e.host.messages[0].icon, Icon::Error);
+        QVERIFY(e.host.messages[0].prompt.contains(broken));
+        QVERIFY(!QFile::exists(broken));
+        QVERIFY(QFile::exists(broken + QStringLiteral(".damaged")));
+    }
+
+    void killedEditorsAreOfferedBackAndRestoredExactly()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data"));
+        // Both editors run at once, each typing into its page; then both are killed.
+        QProcess children[2];
+        const QString modes[2] = {QStringLiteral("named"), QStringLiteral("untitled")};
+        for (int i = 0; i < 2; ++i) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QLatin1String(kChildMode), modes[i]);
+            env.insert(QLatin1String(kChildData), data);
+            env.insert(QLatin1String(kChildFolder), dir.path());
+            children[i].setProcessEnvironment(env);
+            children[i].start(QCoreApplication::applicationFilePath(), {});
+            QByteArray output;
+            while (!output.contains("ready") && children[i].waitForReadyRead(60000))
+                output += children[i].readAllStandardOutput();
+            QVERIFY(output.contains("ready"));
+            QTest::qWait(1100); // the second file is the newer one
+        }
+        for (QProcess &child : children) {
+            ::kill(pid_t(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished());
+        }
+
+        Editor next(dir.path(), data);
+        next.host.answers << Answer::Yes << Answer::Yes;
+        QVERIFY(next.form->startUp());
+        // The preview file a killed editor left behind is known as the editor's own.
+        QCOMPARE(next.form->previewPath(), dir.filePath(QStringLiteral("tmp.htm")));
+        QCOMPARE(next.host.messages.size(), 2);
+        QVERIFY(next.host.messages[0].prompt.contains(QStringLiteral("«named.htm»")));
+        QVERIFY(next.host.messages[1].prompt.contains(QStringLiteral("«без имени»")));
+        QCOMPARE(next.form->Text1->toPlainText(),
+                 QStringLiteral("<html>\n</html>\n") + typedText(QStringLiteral("named")));
+        QCOMPARE(next.form->Text2->text(), QStringLiteral("named.htm"));
+        QCOMPARE(next.form->Text3->text(), dir.path());
+        QVERIFY(!next.form->IsSaved);
+
+        // The second page goes to a new editor, which restores it without asking again.
+        QCOMPARE(next.host.launches.size(), 1);
+        const QString second = next.host.launches[0].arguments.value(0);
+        QVERIFY(QFile::exists(second));
+        Editor another(dir.path(), data, second);
+        QVERIFY(another.form->startUp());
+        QVERIFY(another.host.messages.isEmpty());
+        QVERIFY(another.form->Text1->toPlainText().endsWith(typedText(QStringLiteral("untitled"))));
+        QCOMPARE(another.form->Text2->text(), QString());
+        QVERIFY(!QFile::exists(second));
+
+        // "Сохранить" writes the restored page to its recorded file.
+        QVERIFY(next.form->saveDocument());
+        QFile saved(dir.filePath(QStringLiteral("named.htm")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("<html>\r\n</html>\r\n")
+                                      + QByteArray(QStringEncoder("windows-1251").encode(typedText(QStringLiteral("named"))
+                                                                               .replace(QStringLiteral("✓"), QStringLiteral("&#10003;"))
+                                                                               .replace(QStringLiteral("\n"), QStringLiteral("\r\n")))));
+    }
+
+    void noDeletesTheOfferedFile()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data"));
+        QDir().mkpath(data + QStringLiteral("/recovery"));
+        const QString left = data + QStringLiteral("/recovery/session-7-7.rec");
+        writeAll(left, serializeRecovery({QStringLiteral("x\n"), TextFormat(), QString(), dir.path(),
+                                          dir.path(), QDateTime::currentDateTime()}));
+        Editor e(dir.path(), data);
+        e.host.answers << Answer::No;
+        e.form->startUp();
+        QCOMPARE(e.host.messages.size(), 1);
+        QVERIFY(!QFile::exists(left));
+        QVERIFY(e.form->IsSaved);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kChildMode))
+        return runChild(qEnvironmentVariable(kChildMode));
+    TestRecovery test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recovery.moc"
