@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTextBlock>
 #include <QToolButton>
 
@@ -89,8 +88,6 @@ FindBar::FindBar(SourceEdit *edit, std::function<void(const QString &)> note, QW
 
     m_findText->installEventFilter(this);
     m_replaceText->installEventFilter(this);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &FindBar::close);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
 
     connect(m_findText, &QLineEdit::textChanged, this, &FindBar::restart);
     for (QCheckBox *box : {m_matchCase, m_wholeWords, m_regularExpression})
@@ -173,6 +170,10 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
                 findPrevious();
             else
                 findNext();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            close();
             return true;
         }
     }
