@@ -3,6 +3,7 @@
 #include "editor/Form1SourceEdit.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +21,9 @@ namespace {
 constexpr int kMostShaded = 2000;
 // A pause in typing this long before the matches of the changed page are counted again.
 constexpr int kRecountPauseMs = 300;
+// Searching the lines near the caret at once, or copying the page for the worker,
+// holds the user-interface thread no longer than this at a time.
+constexpr qint64 kSliceMs = 6;
 
 template<typename Control>
 Control *named(Control *control, const char *name)
@@ -102,6 +106,8 @@ FindBar::FindBar(SourceEdit *edit, std::function<void(const QString &)> note, QW
     m_recountLater.setSingleShot(true);
     m_recountLater.setInterval(kRecountPauseMs);
     connect(&m_recountLater, &QTimer::timeout, this, &FindBar::recount);
+    m_copySlices.setInterval(0);
+    connect(&m_copySlices, &QTimer::timeout, this, &FindBar::copySlice);
     m_shadeLater.setSingleShot(true);
     m_shadeLater.setInterval(0);
     connect(&m_shadeLater, &QTimer::timeout, this, &FindBar::shadeShownMatches);
@@ -120,13 +126,87 @@ TextMatcher FindBar::matcher() const
     return TextMatcher(m_findText->text(), options());
 }
 
-const QString &FindBar::snapshot()
+void FindBar::requestSnapshot()
 {
-    if (m_snapshotStale) {
-        m_snapshot = searchableText(*m_edit->document());
-        m_snapshotStale = false;
+    if (m_snapshotReady) {
+        startWaitingSearches();
+        return;
     }
-    return m_snapshot;
+    if (m_copySlices.isActive())
+        return;
+    m_copy.clear();
+    m_copy.reserve(m_edit->document()->characterCount());
+    m_copyNextBlock = 0;
+    m_copySlices.start();
+}
+
+void FindBar::copySlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = m_edit->document()->findBlockByNumber(m_copyNextBlock);
+    for (int done = 1; block.isValid(); ++done) {
+        if (block.blockNumber() > 0)
+            m_copy += QLatin1Char('\n');
+        m_copy += block.text();
+        block = block.next();
+        if (done % 256 == 0 && clock.elapsed() >= kSliceMs)
+            break;
+    }
+    if (block.isValid()) {
+        m_copyNextBlock = block.blockNumber();
+        return;
+    }
+    m_copySlices.stop();
+    m_snapshot = std::move(m_copy);
+    m_copy = QString();
+    m_snapshotReady = true;
+    startWaitingSearches();
+}
+
+void FindBar::startWaitingSearches()
+{
+    const TextMatcher m = matcher();
+    if (m.isEmpty() || !m.isValid())
+        return;
+    if (m_locateWaits)
+        m_locateTicket = m_search.locate(m_snapshot, m.pattern(), m.options(), m_anchor);
+    if (m_countWaits)
+        m_countTicket = m_search.count(m_snapshot, m.pattern(), m.options());
+    m_locateWaits = false;
+    m_countWaits = false;
+}
+
+TextMatch FindBar::searchLines(const TextMatcher &m, int from, bool forward, qint64 budgetMs, bool *complete) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    QList<TextMatch> inLine;
+    QTextBlock block = m_edit->document()->findBlock(qMin(from, m_edit->document()->characterCount() - 1));
+    for (int done = 1; block.isValid(); ++done) {
+        inLine.clear();
+        m.appendLineMatches(block.text(), block.position(), inLine);
+        if (forward) {
+            for (const TextMatch &match : std::as_const(inLine)) {
+                if (match.start >= from)
+                    return match;
+            }
+        } else {
+            for (auto it = inLine.crbegin(); it != inLine.crend(); ++it) {
+                if (it->start < from)
+                    return *it;
+            }
+        }
+        block = forward ? block.next() : block.previous();
+        if (budgetMs >= 0 && done % 64 == 0 && clock.elapsed() >= budgetMs) {
+            if (complete)
+                *complete = false;
+            return {};
+        }
+    }
+    if (complete)
+        *complete = true;
+    return {};
 }
 
 void FindBar::open()
@@ -152,6 +232,9 @@ void FindBar::close()
         return;
     m_search.cancel();
     m_recountLater.stop();
+    m_copySlices.stop();
+    m_locateWaits = false;
+    m_countWaits = false;
     hide();
     m_shaded.clear();
     m_edit->setShading(SourceEdit::Shading::Matches, {});
@@ -205,7 +288,13 @@ void FindBar::restart()
         return;
     }
     m_count->setText(matchCountText(-1, 0, false));
-    m_locateTicket = m_search.locate(snapshot(), m.pattern(), m.options(), m_anchor);
+    // A match near the caret is shown at once; the worker looks further.
+    const TextMatch near = searchLines(m, m_anchor, true, kSliceMs);
+    m_locateWaits = !near.isValid();
+    if (near.isValid()) {
+        showMatch(near);
+        emit searched();
+    }
     recount();
     m_shadeLater.start();
 }
@@ -215,7 +304,8 @@ void FindBar::recount()
     const TextMatcher m = matcher();
     if (isHidden() || m.isEmpty() || !m.isValid())
         return;
-    m_countTicket = m_search.count(snapshot(), m.pattern(), m.options());
+    m_countWaits = true;
+    requestSnapshot();
 }
 
 void FindBar::onFound(int ticket, TextMatch match, bool wrapped)
@@ -226,6 +316,11 @@ void FindBar::onFound(int ticket, TextMatch match, bool wrapped)
         showMatch(match);
         if (wrapped)
             m_note(QStringLiteral("Поиск продолжен с начала страницы."));
+    } else {
+        // Nothing matches what has been typed so far: the caret goes back to where the search began.
+        QTextCursor back(m_edit->document());
+        back.setPosition(qMin(m_anchor, m_edit->document()->characterCount() - 1));
+        m_edit->setTextCursor(back);
     }
     emit searched();
 }
@@ -252,7 +347,8 @@ void FindBar::showCount()
 
 void FindBar::onDocumentChanged()
 {
-    m_snapshotStale = true;
+    m_snapshotReady = false;
+    m_copySlices.stop();
     m_counted = false;
     m_matches.clear();
     if (!isHidden() && !m_findText->text().isEmpty())
@@ -293,16 +389,11 @@ void FindBar::step(bool forward)
         if (s.index >= 0)
             match = m_matches[s.index];
         wrapped = s.wrapped;
-    } else if (forward) {
-        match = m.next(snapshot(), caret.selectionEnd());
-        if (!match.isValid()) {
-            match = m.next(snapshot(), 0);
-            wrapped = true;
-        }
     } else {
-        match = m.previous(snapshot(), caret.selectionStart());
+        const int from = forward ? caret.selectionEnd() : caret.selectionStart();
+        match = searchLines(m, from, forward, -1);
         if (!match.isValid()) {
-            match = m.previous(snapshot(), int(snapshot().size()));
+            match = searchLines(m, forward ? 0 : m_edit->document()->characterCount(), forward, -1);
             wrapped = true;
         }
     }
@@ -334,7 +425,7 @@ void FindBar::replaceCurrent()
         return;
     QTextCursor caret = m_edit->textCursor();
     const TextMatch selected{caret.selectionStart(), caret.selectionEnd() - caret.selectionStart()};
-    if (caret.hasSelection() && m.next(snapshot(), selected.start) == selected) {
+    if (caret.hasSelection() && searchLines(m, selected.start, true, -1) == selected) {
         caret.beginEditBlock();
         caret.insertText(m_replaceText->text());
         caret.endEditBlock();

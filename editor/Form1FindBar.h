@@ -56,7 +56,13 @@ protected:
 private:
     TextMatcher matcher() const;
     SearchOptions options() const;
-    const QString &snapshot();
+    // Copies the page for the worker a slice at a time, then starts what waits for it.
+    void requestSnapshot();
+    void copySlice();
+    void startWaitingSearches();
+    // Searches the box's own lines from `from` on the user-interface thread, giving
+    // up (an invalid match, `complete` false) after budgetMs; -1: no limit.
+    TextMatch searchLines(const TextMatcher &m, int from, bool forward, qint64 budgetMs, bool *complete = nullptr) const;
     void restart();
     void recount();
     void onFound(int ticket, quillon::TextMatch match, bool wrapped);
@@ -80,8 +86,14 @@ private:
     BackgroundSearch m_search;
     int m_locateTicket = 0;
     int m_countTicket = 0;
+    // The page as the worker searches it, and the copy being made.
     QString m_snapshot;
-    bool m_snapshotStale = true;
+    bool m_snapshotReady = false;
+    QString m_copy;
+    int m_copyNextBlock = 0;
+    QTimer m_copySlices;
+    bool m_locateWaits = false;
+    bool m_countWaits = false;
     // Every match of the page while it is unchanged since they were counted.
     QList<TextMatch> m_matches;
     int m_total = 0;
