@@ -49,4 +49,11 @@ WindowGeometry ArrangeWindow(int W, int H, bool helperVisible, const WindowGeome
     return g;
 }
 
+QRect takeBarFromBottom(QRect &box, int barHeight)
+{
+    const int taken = qBound(0, barHeight, box.height());
+    box.setHeight(box.height() - taken);
+    return QRect(box.left(), box.bottom() + 1, box.width(), taken);
+}
+
 } // namespace quillon

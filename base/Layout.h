@@ -50,4 +50,8 @@ WindowGeometry initialGeometry();
 // garbles the controls; the next arrangement puts everything right again.
 WindowGeometry ArrangeWindow(int W, int H, bool helperVisible, const WindowGeometry &previous);
 
+// Takes a bar of the given height (twips) off the bottom of the source box and
+// returns where the bar goes; the box keeps a height of at least zero.
+QRect takeBarFromBottom(QRect &box, int barHeight);
+
 } // namespace quillon

@@ -1,5 +1,6 @@
 #include "Form1.h"
 #include "support/FakeHost.h"
+#include "Pages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,59 +35,6 @@ bool webEngineStarted = false;
 double millisecondsOf(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e6;
-}
-
-// One screenful of a typical hand-written page: Cyrillic prose, inline markup,
-// a small table, a list, a picture, a link and a blank line; about 43 bytes a
-// line in windows-1251.
-const char *const kPageLines[] = {
-    "<h2>Глава %1. Путь на север</h2>",
-    "<p>Утром мы вышли из деревни и пошли к реке.",
-    "Дорога шла через <b>старый лес</b>, где росли ели.",
-    "<a href=\"glava%1.htm\">Дальше</a> &mdash; <i>продолжение</i></p>",
-    "<table border=\"1\"><tr><td>День</td><td>Путь, км</td></tr>",
-    "<tr><td>Понедельник</td><td>24</td></tr></table>",
-    "<ul><li>Палатка</li><li>Котелок</li></ul>",
-    "<p><img src=\"pic/les.jpg\" width=\"320\" alt=\"Лес\"></p>",
-    "<font color=\"#336699\">Вечером пели песни.</font><br>",
-    "<hr>",
-    "",
-};
-
-struct GeneratedPage {
-    QByteArray bytes;
-    qsizetype lines = 0;
-};
-
-// A windows-1251 page with CR LF line ends, as legacy hand-written pages are,
-// declaring its charset, grown to at least the given size.
-GeneratedPage generatePage(qsizetype targetBytes)
-{
-    QString text = QStringLiteral(
-        "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\n"
-        "<title>Дневник похода</title>\n</head>\n<body>\n");
-    qsizetype lines = 6;
-    const qsizetype closingSize = 20;
-    text.reserve(targetBytes + 1024);
-    for (int chapter = 1; text.size() + lines + closingSize < targetBytes; ++chapter) {
-        const QString number = QString::number(chapter);
-        for (const char *line : kPageLines) {
-            text += QString::fromUtf8(line).replace(QLatin1String("%1"), number);
-            text += QLatin1Char('\n');
-            ++lines;
-        }
-    }
-    text += QStringLiteral("</body>\n</html>\n");
-    lines += 2;
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    QStringEncoder encoder("windows-1251");
-    return {encoder.encode(text), lines};
-}
-
-QString decodedText(const QByteArray &bytes)
-{
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(bytes);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

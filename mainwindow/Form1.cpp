@@ -1,5 +1,8 @@
 #include "Form1.h"
 
+#include "Form1Comforts.h"
+#include "SourceEdit.h"
+#include "TextSearch.h"
 #include "PreviewPage.h"
 #include "HtmlHighlighter.h"
 #include "Links.h"
@@ -41,6 +44,8 @@ namespace {
 const QString kSaveQuestion = QStringLiteral("Текущий файл не был сохранен. Сохранить изменения?");
 const QString kExitTitle = QStringLiteral("Выход");
 const QString kOpenTitle = QStringLiteral("Открытие нового файла");
+const QString kFolderTip =
+    QStringLiteral("Текущая папка, из которой ведется работа. Относительные ссылки работают относительно него.");
 
 // A page is held several times over while it is read, shown and previewed;
 // beyond this size that would no longer fit sensibly in memory.
@@ -92,6 +97,7 @@ Form1::Form1(Host &host, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orlanto HTML редактор"));
     createControls();
+    m_comforts = new EditorComforts(*this, host, static_cast<SourceEdit *>(Text1));
     createMenu();
     setCentralWidget(Text1->parentWidget());
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -108,7 +114,7 @@ void Form1::createControls()
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
 
-    Text1 = new QPlainTextEdit(client);
+    Text1 = new SourceEdit(client);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -136,11 +142,18 @@ void Form1::createControls()
         if (m_listKeyPressed && item) {
             m_listKeyPressed = false;
             UseHelper(item->text());
+            // Chosen from the keyboard: the list keeps the keys for the next choice.
+            List1->setFocus();
         }
     });
 
     Frame1 = new QGroupBox(QStringLiteral("Файлы и ссылки"), client);
     Frame1->setObjectName(QStringLiteral("Frame1"));
+    // The frame's line runs through the middle of its caption, as the twip
+    // positions inside it expect; drawn under the caption it would cross Label3.
+    Frame1->setStyleSheet(QStringLiteral(
+        "QGroupBox#Frame1 { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+        "QGroupBox#Frame1::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
 
     Label1 = placeControl<QLabel>(Frame1, "Label1", QStringLiteral("Файл:"), 120, 240, 975, 255);
     Label4 = placeControl<QLabel>(Frame1, "Label4", QStringLiteral("Сохранен"), 3000, 240, 1455, 255);
@@ -150,8 +163,11 @@ void Form1::createControls()
     Text2 = placeControl<QLineEdit>(Frame1, "Text2", QString(), 840, 240, 2055, 285);
     Text2->setToolTip(QStringLiteral("Имя файла, открытого в настоящий момент."));
     Text3 = placeControl<QLineEdit>(Frame1, "Text3", QString(), 840, 600, 3735, 285);
-    Text3->setToolTip(QStringLiteral(
-        "Текущая папка, из которой ведется работа. Относительные ссылки работают относительно него."));
+    Text3->setToolTip(kFolderTip);
+    // A long folder is cut off in the box: its tooltip shows it whole.
+    connect(Text3, &QLineEdit::textChanged, this, [this](const QString &folder) {
+        Text3->setToolTip(folder.isEmpty() ? kFolderTip : kFolderTip + QLatin1Char('\n') + folder);
+    });
     Option1 = placeControl<QRadioButton>(Frame1, "Option1", QStringLiteral("открыть ее для редактирования"),
                                          4680, 360, 2775, 255);
     Option1->setToolTip(QStringLiteral(
@@ -223,7 +239,8 @@ void Form1::createMenu()
     connect(addCommand(file, QStringLiteral("Сохранить как..."), QStringLiteral("сохранить"),
                        QKeySequence(Qt::CTRL | Qt::Key_T)),
             &QAction::triggered, this, &Form1::saveDocumentAs);
-    separator(file, QStringLiteral("п3"));
+    QAction *beforeRecent = file->addSeparator();
+    beforeRecent->setObjectName(QStringLiteral("п3"));
     connect(addCommand(file, QStringLiteral("Предпросмотр на полном экране"), QStringLiteral("пред"),
                        QKeySequence(Qt::Key_F12)),
             &QAction::triggered, this, [this] { openOutside(QUrl::fromLocalFile(m_preview->path())); });
@@ -270,6 +287,7 @@ void Form1::createMenu()
             &QAction::triggered, this, &Form1::editHelperCommand);
     connect(addCommand(tags, QStringLiteral("Перезагрузить из файла"), QStringLiteral("список_заново")),
             &QAction::triggered, this, &Form1::reloadHelperCommand);
+    m_comforts->addCommands(file, beforeRecent, edit, view, tags);
 
     QMenu *help = menu(nullptr, QStringLiteral("Справка"), QStringLiteral("Справка"));
     connect(addCommand(help, QStringLiteral("Вызов справки"), QStringLiteral("о"), QKeySequence(Qt::Key_F1)),
@@ -280,11 +298,7 @@ void Form1::createMenu()
 
 QString Form1::sourceText() const
 {
-    // The raw text keeps no-break spaces that the plain-text view would turn
-    // into blanks; only the paragraph separators become line feeds.
-    QString text = Text1->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+    return searchableText(*Text1->document());
 }
 
 void Form1::onTextChanged()
@@ -444,8 +458,19 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     // The list moves its selection while it handles the key press, between
     // the press and its release.
-    if (watched == List1 && event->type() == QEvent::KeyPress)
+    if (watched == List1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && List1->currentItem()) {
+            UseHelper(List1->currentItem()->text());
+            List1->setFocus();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            Text1->setFocus();
+            return true;
+        }
         m_listKeyPressed = true;
+    }
     else if (watched == List1 && event->type() == QEvent::KeyRelease)
         m_listKeyPressed = false;
     return QMainWindow::eventFilter(watched, event);
@@ -671,7 +696,7 @@ void Form1::applyLayout()
     const int W = width() * kTwipsPerPixel + kFrameWidthTwips;
     const int H = centralWidget()->height() * kTwipsPerPixel + kFrameHeightTwips;
     m_geometry = ArrangeWindow(W, H, HelperVisible, m_geometry);
-    Text1->setGeometry(twipsRect(m_geometry.text1));
+    Text1->setGeometry(twipsRect(m_comforts->placeFindBar(m_geometry.text1)));
     List1->setGeometry(twipsRect(m_geometry.list1));
     WebBrowser1->setGeometry(twipsRect(m_geometry.webBrowser1));
     Frame1->setGeometry(twipsRect(m_geometry.frame1));
@@ -695,6 +720,7 @@ bool Form1::startUp()
         HelperVisible = true;
     else if (helper == QLatin1String("False"))
         HelperVisible = false;
+    m_comforts->restoreSettings();
     applyLayout();
 
     markSaved();
@@ -755,7 +781,10 @@ bool Form1::openPage(const QString &path)
 {
     // The page is read before anything is changed: one that cannot be opened
     // leaves the page and the preview as they were.
-    return opener(path);
+    if (!opener(path))
+        return false;
+    m_comforts->pageUsed(path);
+    return true;
 }
 
 bool Form1::opener(QString files)
@@ -833,7 +862,17 @@ bool Form1::openDocument()
     if (!saveQuestion(kOpenTitle, Buttons::YesNoCancel))
         return false;
     const QString path = m_host.openFileName(pageFilters(), Text3->text());
-    if (path.isEmpty() || !openPage(path))
+    return !path.isEmpty() && openChosenPage(path);
+}
+
+bool Form1::openRecentPage(const QString &path)
+{
+    return saveQuestion(kOpenTitle, Buttons::YesNoCancel) && openChosenPage(path);
+}
+
+bool Form1::openChosenPage(const QString &path)
+{
+    if (!openPage(path))
         return false;
     markSaved();
     return true;
@@ -881,6 +920,7 @@ bool Form1::saveDocumentAs()
     moveToFolder(folder);
     showPreviewAfresh();
     markSaved();
+    m_comforts->pageUsed(path);
     return true;
 }
 

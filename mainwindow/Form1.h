@@ -28,6 +28,7 @@ class Form2;
 class Form3;
 class Form4;
 class Form5;
+class EditorComforts;
 class PreviewFile;
 class RecoveryStore;
 struct RecoveryRecord;
@@ -106,6 +107,8 @@ public:
     // Menu commands. The document commands answer whether they did their work.
     bool newDocument();
     bool openDocument();
+    // Opens a page from the recent pages, asking the save question first.
+    bool openRecentPage(const QString &path);
     bool saveDocument();
     bool saveDocumentAs();
     void exitCommand();
@@ -117,6 +120,8 @@ public:
     void keepRecovery();
     // Shows a note that needs no answer in the status area under the window.
     void note(const QString &text);
+    // Find bar, go to line, zoom, recent pages, closing tags.
+    EditorComforts *comforts() const { return m_comforts; }
 
 signals:
     // The program is to end now: every window has been closed.
@@ -170,8 +175,11 @@ private:
     void moveToFolder(const QString &folder);
     // Replaces the document by the page at path, the way a chosen file is opened.
     bool openPage(const QString &path);
+    // Opens a page the user chose; it then counts as saved.
+    bool openChosenPage(const QString &path);
 
     Host &m_host;
+    EditorComforts *m_comforts = nullptr;
     WindowGeometry m_geometry;
     bool m_ended = false;
     QAction *m_undoReplace = nullptr;

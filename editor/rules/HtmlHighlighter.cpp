@@ -132,13 +132,35 @@ int stateAfter(const QTextBlock &block)
     return kept == kUncoloured ? kHtmlLineStart : (kept & 0xff);
 }
 
-int stateBefore(const QTextBlock &block)
+} // namespace
+
+int htmlStateBefore(const QTextBlock &block)
 {
     const QTextBlock previous = block.previous();
     return previous.isValid() ? stateAfter(previous) : kHtmlLineStart;
 }
 
-} // namespace
+HtmlContext htmlContext(int state)
+{
+    switch (state & 0xf) {
+    case Comment:
+        return HtmlContext::Comment;
+    case Declaration:
+        return HtmlContext::Declaration;
+    case InTag:
+    case AfterEquals:
+        return HtmlContext::Tag;
+    case DoubleQuoted:
+    case SingleQuoted:
+        return HtmlContext::QuotedValue;
+    case ScriptText:
+        return HtmlContext::ScriptText;
+    case StyleText:
+        return HtmlContext::StyleText;
+    default:
+        return HtmlContext::Text;
+    }
+}
 
 int scanHtmlLine(QStringView line, int state, QList<HtmlSpan> &spans)
 {
@@ -374,7 +396,7 @@ void HtmlHighlighter::onContentsChange(int from, int charsRemoved, int charsAdde
         m_uncheckedFrom = qMin(m_uncheckedFrom, number);
 
     const int firstPosition = block.position();
-    int state = stateBefore(block);
+    int state = htmlStateBefore(block);
     int budget = kBlocksAtOnce;
     while (block.isValid() && budget > 0
            && (number <= lastChangedNumber || !isCurrent(block, state))) {
@@ -399,7 +421,7 @@ void HtmlHighlighter::onContentsChange(int from, int charsRemoved, int charsAdde
 void HtmlHighlighter::highlightSlice()
 {
     QTextBlock block = m_document->findBlockByNumber(m_uncheckedFrom);
-    int state = block.isValid() ? stateBefore(block) : kHtmlLineStart;
+    int state = block.isValid() ? htmlStateBefore(block) : kHtmlLineStart;
     int runStart = -1;
     int runEnd = -1;
     auto redrawRun = [&] {

@@ -38,6 +38,14 @@ constexpr int kHtmlLineStart = 0;
 // previous line ended in, to spans, and returns the state this line ends in.
 int scanHtmlLine(QStringView line, int state, QList<HtmlSpan> &spans);
 
+// What a scanner state stands in, for the rules that act on what the user types.
+enum class HtmlContext { Text, Comment, Declaration, Tag, QuotedValue, ScriptText, StyleText };
+HtmlContext htmlContext(int state);
+
+// The state a block's line starts in, as far as the colouring has got: a line
+// below lines not yet coloured counts as starting in plain text.
+int htmlStateBefore(const QTextBlock &block);
+
 // Colours for each part, readable on the given palette's base colour.
 std::array<QTextCharFormat, size_t(HtmlPart::Count)> htmlFormats(const QPalette &palette);
 

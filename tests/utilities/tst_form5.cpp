@@ -76,8 +76,14 @@ void TestForm5::opensWithInitialContents()
     QVERIFY(form->testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(boxTexts(), initialTexts);
     QCOMPARE(form->findChild<QLabel *>("Label7")->text(), QStringLiteral("\u0445"));
-    QCOMPARE(form->findChild<QLabel *>("Label2")->text(),
-             QStringLiteral("  Строки") + QString(21, ' ') + QStringLiteral("Столбцы"));
+    // Each size box has the caption of what it gives right under it.
+    const QLabel *columns = form->findChild<QLabel *>("Label2");
+    const QLabel *rows = form->findChild<QLabel *>("Label9");
+    QCOMPARE(columns->text(), QStringLiteral("Столбцы"));
+    QCOMPARE(rows->text(), QStringLiteral("Строки"));
+    QCOMPARE(columns->geometry().center().x(), box("Text1")->geometry().center().x());
+    QCOMPARE(rows->geometry().center().x(), box("Text2")->geometry().center().x());
+    QVERIFY(columns->geometry().top() >= box("Text1")->geometry().bottom());
     QCOMPARE(button("Command1")->text(), QStringLiteral("Создать"));
     QCOMPARE(button("Command2")->text(), QStringLiteral("Очистить"));
     QCOMPARE(button("Command1")->geometry(), QRect(264, 144, 73, 25));

@@ -26,9 +26,11 @@ Form5::Form5(Host &host, QWidget *parent)
     Text1 = placeControl<QLineEdit>(this, "Text1", QStringLiteral("2"), 360, 360, 495, 285);
     Label7 = placeControl<QLabel>(this, "Label7", QStringLiteral("х"), 1320, 360, 255, 255);
     Text2 = placeControl<QLineEdit>(this, "Text2", QStringLiteral("2"), 1920, 360, 495, 285);
-    Label2 = placeControl<QLabel>(this, "Label2",
-                                  QStringLiteral("  Строки                     Столбцы"),
-                                  240, 720, 2415, 255);
+    // Each size box has its own caption under it, naming what the box gives.
+    Label2 = placeControl<QLabel>(this, "Label2", QStringLiteral("Столбцы"), 240, 720, 735, 255);
+    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label9 = placeControl<QLabel>(this, "Label9", QStringLiteral("Строки"), 1800, 720, 735, 255);
+    Label9->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label3 = placeControl<QLabel>(this, "Label3", QStringLiteral("Цвет внутри ячеек:"),
                                   120, 1080, 1455, 255);
     Text3 = placeControl<QLineEdit>(this, "Text3", QString(), 1680, 1080, 855, 285);
@@ -65,8 +67,7 @@ Form5::Form5(Host &host, QWidget *parent)
     connect(Command2, &QPushButton::clicked, this, &Form5::Command2Click);
 }
 
-// Rows come from Text2, the box above "Столбцы", and cells per row from Text1:
-// the sizes are used the way the dialog has always used them.
+// Cells per row (columns) come from Text1, rows from Text2.
 void Form5::Command1Click()
 {
     const QString sizeWarning = QStringLiteral("Вводите размеры в целых числах");

@@ -28,7 +28,8 @@ private:
     QLineEdit *Text1;
     QLabel *Label7;
     QLineEdit *Text2;
-    QLabel *Label2;
+    QLabel *Label2; // "Столбцы", under Text1
+    QLabel *Label9; // "Строки", under Text2
     QLabel *Label3;
     QLineEdit *Text3;
     QLabel *Label4;

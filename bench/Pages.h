@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quillon {
+
+struct GeneratedPage {
+    QByteArray bytes;
+    qsizetype lines = 0;
+};
+
+// A windows-1251 page with CR LF line ends, as legacy hand-written pages are,
+// declaring its charset, grown to at least the given size: about 43 bytes a line
+// of Cyrillic prose, inline markup, a small table, a list, a picture and a link.
+GeneratedPage generatePage(qsizetype targetBytes);
+
+// The page's text as the editor holds it.
+QString decodedText(const QByteArray &bytes);
+
+} // namespace quillon

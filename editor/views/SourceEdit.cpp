@@ -1,0 +1,214 @@
+#include "SourceEdit.h"
+
+#include "HtmlTags.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextBlock>
+
+namespace quillon {
+
+// The strip beside the text that shows the line numbers; the box paints it.
+class SourceEdit::LineNumberArea : public QWidget {
+public:
+    explicit LineNumberArea(SourceEdit *edit) : QWidget(edit), m_edit(edit)
+    {
+        setObjectName(QStringLiteral("lineNumbers"));
+    }
+    QSize sizeHint() const override { return {m_edit->lineNumberAreaWidth(), 0}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override { m_edit->paintLineNumbers(event); }
+
+private:
+    SourceEdit *m_edit;
+};
+
+namespace {
+
+QTextEdit::ExtraSelection shade(const QTextCursor &cursor, const QColor &colour, bool fullWidth = false)
+{
+    QTextEdit::ExtraSelection s;
+    s.cursor = cursor;
+    s.format.setBackground(colour);
+    if (fullWidth)
+        s.format.setProperty(QTextFormat::FullWidthSelection, true);
+    return s;
+}
+
+QTextCursor placeCursor(QTextDocument *document, const TagPlace &place)
+{
+    QTextCursor c(document);
+    const int start = document->findBlockByNumber(place.line).position() + place.start;
+    c.setPosition(start);
+    c.setPosition(start + place.length, QTextCursor::KeepAnchor);
+    return c;
+}
+
+} // namespace
+
+SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(new LineNumberArea(this))
+{
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &SourceEdit::updateLineNumberAreaWidth);
+    connect(this, &QPlainTextEdit::updateRequest, this, &SourceEdit::onUpdateRequest);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &SourceEdit::shadeCurrentLine);
+    // The pair is looked for once the caret rests, not on every step of a burst of edits.
+    m_tagPairLater.setSingleShot(true);
+    m_tagPairLater.setInterval(0);
+    connect(&m_tagPairLater, &QTimer::timeout, this, &SourceEdit::shadeTagPair);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, &m_tagPairLater, qOverload<>(&QTimer::start));
+    updateLineNumberAreaWidth();
+    shadeCurrentLine();
+}
+
+int SourceEdit::lineNumberAreaWidth() const
+{
+    int digits = 1;
+    for (int max = qMax(1, blockCount()); max >= 10; max /= 10)
+        ++digits;
+    return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * qMax(digits, 3);
+}
+
+QTextBlock SourceEdit::lastShownBlock() const
+{
+    QTextBlock block = firstVisibleBlock();
+    const qreal bottom = viewport()->height();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    for (QTextBlock next = block.next(); next.isValid(); next = next.next()) {
+        top += blockBoundingRect(block).height();
+        if (top > bottom)
+            break;
+        block = next;
+    }
+    return block;
+}
+
+void SourceEdit::updateLineNumberAreaWidth()
+{
+    const int width = lineNumberAreaWidth();
+    setViewportMargins(width, 0, 0, 0);
+    const QRect area = contentsRect();
+    m_lineNumbers->setGeometry(QRect(area.left(), area.top(), width, area.height()));
+}
+
+void SourceEdit::onUpdateRequest(const QRect &rect, int dy)
+{
+    if (dy)
+        m_lineNumbers->scroll(0, dy);
+    else
+        m_lineNumbers->update(0, rect.y(), m_lineNumbers->width(), rect.height());
+    // Scrolling and whole-box repaints may show other lines; a caret blink does not.
+    if (dy || rect.contains(viewport()->rect()))
+        emit shownLinesChanged();
+}
+
+void SourceEdit::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    updateLineNumberAreaWidth();
+    emit shownLinesChanged();
+}
+
+void SourceEdit::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // A bigger or smaller font needs a wider or narrower strip of numbers.
+    if (event->type() == QEvent::FontChange)
+        updateLineNumberAreaWidth();
+}
+
+void SourceEdit::paintLineNumbers(QPaintEvent *event)
+{
+    QPainter painter(m_lineNumbers);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const int caretLine = textCursor().blockNumber();
+    QTextBlock block = firstVisibleBlock();
+    int number = block.blockNumber();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    const int width = m_lineNumbers->width() - 4;
+    const int lineHeight = fontMetrics().height();
+    while (block.isValid() && top <= event->rect().bottom()) {
+        const qreal bottom = top + blockBoundingRect(block).height();
+        if (block.isVisible() && bottom >= event->rect().top()) {
+            QFont face = painter.font();
+            face.setBold(number == caretLine);
+            painter.setFont(face);
+            painter.drawText(0, int(top), width, lineHeight, Qt::AlignRight, QString::number(number + 1));
+        }
+        block = block.next();
+        top = bottom;
+        ++number;
+    }
+}
+
+void SourceEdit::setShading(Shading kind, const QList<QTextEdit::ExtraSelection> &selections)
+{
+    m_shading[size_t(kind)] = selections;
+    QList<QTextEdit::ExtraSelection> all;
+    for (const auto &layer : m_shading)
+        all += layer;
+    setExtraSelections(all);
+}
+
+void SourceEdit::shadeCurrentLine()
+{
+    QColor colour = palette().color(QPalette::Highlight);
+    colour.setAlpha(28);
+    QTextCursor line = textCursor();
+    line.clearSelection();
+    setShading(Shading::CurrentLine, {shade(line, colour, true)});
+    // The bold number follows the caret.
+    m_lineNumbers->update();
+}
+
+void SourceEdit::shadeTagPair()
+{
+    const QTextCursor caret = textCursor();
+    const TagPair pair =
+        matchingTag(DocumentLines(document()), caret.blockNumber(), caret.positionInBlock());
+    if (!pair.tag.isValid()) {
+        if (!m_shading[size_t(Shading::TagPair)].isEmpty())
+            setShading(Shading::TagPair, {});
+        return;
+    }
+    const QColor colour(120, 200, 120, 90);
+    setShading(Shading::TagPair, {shade(placeCursor(document(), pair.tag), colour),
+                                  shade(placeCursor(document(), pair.partner), colour)});
+}
+
+void SourceEdit::insertAtCaret(const QString &text, bool caretStays)
+{
+    // Its own edit block: one undo takes back what was put in, not what was typed.
+    QTextCursor caret = textCursor();
+    const int position = caret.position();
+    caret.beginEditBlock();
+    caret.insertText(text);
+    caret.endEditBlock();
+    if (caretStays) {
+        caret.setPosition(position);
+        setTextCursor(caret);
+    }
+}
+
+void SourceEdit::keyPressEvent(QKeyEvent *event)
+{
+    QPlainTextEdit::keyPressEvent(event);
+    const QString typed = event->text();
+    if (!m_closingTags || !event->isAccepted() || (typed != QLatin1String(">") && typed != QLatin1String("/"))
+        || textCursor().hasSelection())
+        return;
+    const QTextCursor caret = textCursor();
+    const DocumentLines lines(document());
+    if (typed == QLatin1String(">")) {
+        const QString endTag = endTagForTypedBracket(lines, caret.blockNumber(), caret.positionInBlock());
+        if (!endTag.isEmpty())
+            insertAtCaret(endTag, true);
+    } else {
+        const QString rest = endTagCompletion(lines, caret.blockNumber(), caret.positionInBlock());
+        if (!rest.isEmpty())
+            insertAtCaret(rest, false);
+    }
+}
+
+} // namespace quillon

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <array>
+
+namespace quillon {
+
+// The source box: a plain-text editor with line numbers beside it, the caret's
+// line shaded, the tag pair around the caret shaded, and end tags put in as the
+// user types. Other parts add their own shading through setShading().
+class SourceEdit : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    // Kinds of shading, drawn in this order (later ones on top).
+    enum class Shading { CurrentLine, TagPair, Matches, Count };
+
+    explicit SourceEdit(QWidget *parent = nullptr);
+
+    void setShading(Shading kind, const QList<QTextEdit::ExtraSelection> &selections);
+    // Whether typing '>' and "</" puts in end tags.
+    void setClosingTags(bool on) { m_closingTags = on; }
+    bool closingTags() const { return m_closingTags; }
+
+    // The lines shown from top to bottom of the box (both valid when it holds text).
+    QTextBlock firstShownBlock() const { return firstVisibleBlock(); }
+    QTextBlock lastShownBlock() const;
+    int lineNumberAreaWidth() const;
+    // The tag and its partner now shaded (tests).
+    QList<QTextEdit::ExtraSelection> shading(Shading kind) const { return m_shading[size_t(kind)]; }
+
+signals:
+    // The lines shown may have changed: scrolled, resized or edited.
+    void shownLinesChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    class LineNumberArea;
+
+    void paintLineNumbers(QPaintEvent *event);
+    void updateLineNumberAreaWidth();
+    void onUpdateRequest(const QRect &rect, int dy);
+    void shadeCurrentLine();
+    void shadeTagPair();
+    void insertAtCaret(const QString &text, bool caretStays);
+
+    QWidget *m_lineNumbers;
+    std::array<QList<QTextEdit::ExtraSelection>, size_t(Shading::Count)> m_shading;
+    QTimer m_tagPairLater;
+    bool m_closingTags = true;
+};
+
+} // namespace quillon
