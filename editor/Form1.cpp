@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -93,6 +94,10 @@ Form1::Form1(Host &host, QWidget *parent)
     createMenu();
     setCentralWidget(Text1->parentWidget());
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    m_encoding = new QLabel(statusBar());
+    m_encoding->setObjectName(QStringLiteral("EncodingLabel"));
+    m_encoding->setToolTip(QStringLiteral("Кодировка, в которой страница будет сохранена."));
+    statusBar()->addPermanentWidget(m_encoding);
     resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight) + menuBar()->sizeHint().height()
                                             + statusBar()->sizeHint().height());
     if (const QScreen *screen = this->screen())
@@ -183,6 +188,14 @@ void Form1::createControls()
     m_recoveryDeadline->setInterval(15000);
     connect(m_recoveryPause, &QTimer::timeout, this, &Form1::keepRecovery);
     connect(m_recoveryDeadline, &QTimer::timeout, this, &Form1::keepRecovery);
+    connect(m_recovery.get(), &RecoveryStore::failed, this, [this](const QString &reason) {
+        note(QStringLiteral("Копия для восстановления не сохраняется в папке «%1»: %2. Сохраните страницу, "
+                            "чтобы не потерять изменения.")
+                 .arg(m_recovery->folder(), reason));
+    });
+
+    m_disk = new PageDisk(this);
+    connect(m_disk, &PageDisk::changedOnDisk, this, &Form1::onPageChangedOnDisk);
 }
 
 QAction *Form1::addCommand(QMenu *menu, const QString &caption, const QString &name,
@@ -285,9 +298,14 @@ QString Form1::sourceText() const
 void Form1::onTextChanged()
 {
     PreviewPending = true;
-    IsSaved = false;
     if (!m_replacing)
         m_undoReplace->setEnabled(false);
+    markUnsaved();
+}
+
+void Form1::markUnsaved()
+{
+    IsSaved = false;
     m_recoveryPause->start();
     if (!m_recoveryDeadline->isActive())
         m_recoveryDeadline->start();
@@ -344,8 +362,13 @@ void Form1::offerRecovery(const QString &requested)
                                       QLocale(QLocale::Russian).toString(record.changed, QStringLiteral("dd.MM.yyyy HH:mm:ss")));
             if (restoredHere)
                 prompt += QStringLiteral(" Она откроется в новом окне редактора.");
-            if (m_host.message(prompt, Buttons::YesNo, Icon::Warning, QStringLiteral("Восстановление"))
-                != Answer::Yes) {
+            const Answer answer = m_host.message(prompt, Buttons::YesNo, Icon::Warning, QStringLiteral("Восстановление"));
+            if (answer == Answer::Cancel) {
+                // Escape decides nothing: the page is offered again at the next start.
+                orphan.lock.reset();
+                continue;
+            }
+            if (answer != Answer::Yes) {
                 RecoveryStore::discard(orphan);
                 continue;
             }
@@ -367,6 +390,8 @@ void Form1::offerRecovery(const QString &requested)
 void Form1::restore(const RecoveryRecord &record)
 {
     clrtmp();
+    // The file may hold anything by now; the restored text is compared with nothing.
+    m_disk->forget();
     documentFormat = record.format;
     Text1->setPlainText(record.text);
     Text2->setText(record.name);
@@ -484,6 +509,17 @@ void Form1::note(const QString &text)
 void Form1::showIndicator()
 {
     Label4->setText(IsSaved ? QStringLiteral("Сохранено") : QStringLiteral("Изменено"));
+    showEncoding();
+}
+
+void Form1::showEncoding()
+{
+    // A declaration stands near the start: the head is enough, however big the page.
+    constexpr int kHead = 4096;
+    QTextCursor head(Text1->document());
+    head.setPosition(qMin(kHead, Text1->document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    m_encoding->setText(QStringLiteral("Кодировка: ")
+                        + encodingCaption(formatToWrite(head.selectedText(), documentFormat)));
 }
 
 void Form1::AddStr(const QString &line)
@@ -507,7 +543,7 @@ QString Form1::WritePreviewFile()
 QString Form1::writePreview(const QString &text)
 {
     const QByteArray bytes =
-        encodeText(withLineEnds(text, documentFormat.lineEnd) + QStringLiteral("\r\n"), documentFormat);
+        encodeText(withLineEnds(text, documentFormat.lineEnd) + QStringLiteral("\r\n"), formatToWrite(text, documentFormat));
     return writeFileAtomically(previewFilePath(CurrentFolder), bytes);
 }
 
@@ -632,7 +668,9 @@ bool Form1::startUp()
 {
     form2 = new Form2(m_host, this);
     form2->Label5->setText(QStringLiteral("Текущая версия: 1.") + numberText(m_host.revision()));
-    LoadHelper();
+    // No box at start-up: the window is not even shown yet.
+    if (!LoadHelper())
+        note(helperFile.loadFailureNote());
 
     const QString helper = m_host.setting(QStringLiteral("helper"));
     if (helper == QLatin1String("True"))
@@ -732,6 +770,7 @@ bool Form1::opener(QString files)
     const QString text = documentText(decodeFile(read.bytes, format));
     documentFormat = format;
     Text1->setPlainText(text);
+    m_disk->follow(files, read.bytes, text);
     Text2->setText(name);
     Text3->setText(folder);
     moveToFolder(folder);
@@ -761,6 +800,7 @@ bool Form1::newDocument()
         return false;
     clrtmp();
     documentFormat = TextFormat();
+    m_disk->forget();
     Text1->clear();
     for (const QString &line : newPageTemplate())
         AddStr(line);
@@ -785,17 +825,99 @@ bool Form1::openDocument()
 
 bool Form1::writeDocument(const QString &path)
 {
-    QString text = sourceText();
-    if (!text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
+    if (!mayOverwrite(path))
+        return false;
+    const QString text = sourceText();
+    const TextFormat format = formatToWrite(text, documentFormat);
+    // A page saved without an edit keeps its bytes, mixed line ends and all.
+    const std::optional<QByteArray> unchanged = m_disk->unchangedBytes(text);
+    const QByteArray bytes = unchanged ? *unchanged : pageBytes(text, format);
+    QString safetyCopy;
     const QString error =
-        writeFileAtomically(path, encodeText(withLineEnds(text, documentFormat.lineEnd), documentFormat));
+        savePage(path, bytes, m_host.userDataFolder() + QStringLiteral("/safety-copies"), &safetyCopy);
     if (!error.isEmpty()) {
         m_host.message(QStringLiteral("Не удалось сохранить файл «%1»: %2.").arg(path, error),
                        Buttons::Ok, Icon::Error);
         return false;
     }
+    if (!unchanged)
+        documentFormat = format;
+    m_disk->follow(path, bytes, text);
+    if (!safetyCopy.isEmpty())
+        note(QStringLiteral("У файла есть другие имена (жёсткие ссылки), поэтому он записан на месте; "
+                            "прежнее содержимое сохранено в «%1».")
+                 .arg(safetyCopy));
     return true;
+}
+
+bool Form1::mayOverwrite(const QString &path)
+{
+    if (!m_disk->isFollowing(path) || m_disk->compare() != PageDisk::Change::Changed)
+        return true;
+    const Answer answer = m_host.message(
+        QStringLiteral("Файл «%1» изменён другой программой после того, как вы его открыли или сохранили.\n\n"
+                       "Записать ваш текст поверх этих изменений?")
+            .arg(path),
+        Buttons::YesNo, Icon::Warning, QStringLiteral("Сохранение"));
+    if (answer == Answer::Yes)
+        return true;
+    note(QStringLiteral("Страница не сохранена: файл «%1» изменён другой программой.").arg(path));
+    return false;
+}
+
+void Form1::onPageChangedOnDisk(PageDisk::Change change)
+{
+    if (m_ended || m_askingAboutDisk)
+        return;
+    const QString path = m_disk->path();
+    if (change == PageDisk::Change::Deleted) {
+        markUnsaved();
+        note(QStringLiteral("Файл «%1» удалён или переименован другой программой. Текст остался в редакторе "
+                            "несохранённым.")
+                 .arg(path));
+        return;
+    }
+    if (!IsSaved) {
+        m_askingAboutDisk = true;
+        const Answer answer = m_host.message(
+            QStringLiteral("Файл «%1» изменён другой программой, а в редакторе есть несохранённые изменения.\n\n"
+                           "Перечитать файл? Да — загрузить файл с диска (ваши изменения пропадут), "
+                           "Нет — оставить ваш текст.")
+                .arg(path),
+            Buttons::YesNo, Icon::Warning, QStringLiteral("Файл изменён"));
+        m_askingAboutDisk = false;
+        if (answer != Answer::Yes) {
+            note(QStringLiteral("Файл «%1» изменён другой программой; в редакторе оставлен ваш текст.").arg(path));
+            return;
+        }
+    }
+    reloadPage();
+}
+
+void Form1::reloadPage()
+{
+    const QString path = m_disk->path();
+    const ReadResult read = readFileBytes(path);
+    if (!read.ok) {
+        note(QStringLiteral("Файл «%1» изменён другой программой, но перечитать его не удалось: %2.")
+                 .arg(path, read.error));
+        return;
+    }
+    const int caret = Text1->textCursor().position();
+    const int top = Text1->verticalScrollBar()->value();
+    const int left = Text1->horizontalScrollBar()->value();
+    TextFormat format;
+    const QString text = documentText(decodeFile(read.bytes, format));
+    documentFormat = format;
+    Text1->setPlainText(text);
+    m_disk->follow(path, read.bytes, text);
+    QTextCursor cursor(Text1->document());
+    cursor.setPosition(qMin(caret, Text1->document()->characterCount() - 1));
+    Text1->setTextCursor(cursor);
+    Text1->verticalScrollBar()->setValue(top);
+    Text1->horizontalScrollBar()->setValue(left);
+    markSaved();
+    note(QStringLiteral("Файл «%1» изменён другой программой и перечитан.").arg(path));
 }
 
 bool Form1::saveDocument()
@@ -812,8 +934,15 @@ bool Form1::saveDocumentAs()
 {
     Trackers = 0;
     clrtmp();
-    QString path = m_host.saveFileName(pageFilters(), Text3->text());
-    if (path.isEmpty())
+    const QString chosen = m_host.saveFileName(pageFilters(), Text3->text());
+    if (chosen.isEmpty())
+        return false;
+    // The dialog asked about replacing the name typed, not the one completed here.
+    QString path = withPageExtension(chosen);
+    if (path != chosen && QFileInfo::exists(path)
+        && m_host.message(QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(path), Buttons::YesNo,
+                          Icon::Warning, QStringLiteral("Сохранить как"))
+               != Answer::Yes)
         return false;
     if (!writeDocument(path))
         return false;
@@ -870,6 +999,21 @@ void Form1::endProgram()
     m_recovery->flush();
     if (const QString error = SaveHelper(); !error.isEmpty())
         m_host.message(helperFile.saveFailureMessage(error), Buttons::Ok, Icon::Error);
+    closeWindows();
+}
+
+void Form1::endAtSessionEnd()
+{
+    if (m_ended)
+        return;
+    if (!IsSaved)
+        m_recovery->saveNow(recoveryRecord());
+    clrtmp();
+    closeWindows();
+}
+
+void Form1::closeWindows()
+{
     m_ended = true;
     setPreviewTimerEnabled(false);
     Timer2->stop();
