@@ -268,27 +268,6 @@ private slots:
         QVERIFY(next.form->Text1->toPlainText().endsWith(typedText(QStringLiteral("signal"))));
     }
 
-    void escapeAtTheOfferKeepsTheFileForNextTime()
-    {
-        QTemporaryDir dir;
-        const QString data = dir.filePath(QStringLiteral("data"));
-        QDir().mkpath(data + QStringLiteral("/recovery"));
-        const QString left = data + QStringLiteral("/recovery/session-7-7.rec");
-        writeAll(left, serializeRecovery({QStringLiteral("x\n"), TextFormat(), QString(), dir.path(),
-                                          dir.path(), QDateTime::currentDateTime()}));
-        {
-            Editor e(dir.path(), data);
-            e.host.answers << Answer::Cancel;
-            e.form->startUp();
-            QVERIFY(QFile::exists(left));
-        }
-        Editor again(dir.path(), data);
-        again.host.answers << Answer::Yes;
-        again.form->startUp();
-        QCOMPARE(again.host.messages.size(), 1);
-        QCOMPARE(again.form->Text1->toPlainText(), QStringLiteral("x\n"));
-    }
-
     void failingWritesAreReportedOnceAndOnlyTheLatestWaits()
     {
         QTemporaryDir dir;
@@ -306,7 +285,7 @@ private slots:
         QTRY_COMPARE(failures.size(), 1);
         QVERIFY(!failures[0][0].toString().isEmpty());
 
-        // Writable again: the latest record is written, and a new failure is told again.
+        // Writable again: of all the records asked for, the latest is the one written.
         QVERIFY(QFile::remove(folder));
         for (int i = 0; i < 50; ++i) {
             record.text = QString::number(i);
@@ -319,20 +298,36 @@ private slots:
         QCOMPARE(failures.size(), 1);
     }
 
-    void noDeletesTheOfferedFile()
+    void answerAtTheOffer_data()
     {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no deletes the file") << int(Answer::No) << false;
+        QTest::newRow("escape keeps it for the next start") << int(Answer::Cancel) << true;
+    }
+    void answerAtTheOffer()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, kept);
         QTemporaryDir dir;
         const QString data = dir.filePath(QStringLiteral("data"));
         QDir().mkpath(data + QStringLiteral("/recovery"));
         const QString left = data + QStringLiteral("/recovery/session-7-7.rec");
         writeAll(left, serializeRecovery({QStringLiteral("x\n"), TextFormat(), QString(), dir.path(),
                                           dir.path(), QDateTime::currentDateTime()}));
-        Editor e(dir.path(), data);
-        e.host.answers << Answer::No;
-        e.form->startUp();
-        QCOMPARE(e.host.messages.size(), 1);
-        QVERIFY(!QFile::exists(left));
-        QVERIFY(e.form->IsSaved);
+        {
+            Editor e(dir.path(), data);
+            e.host.answers << Answer(answer);
+            e.form->startUp();
+            QCOMPARE(e.host.messages.size(), 1);
+            QCOMPARE(QFile::exists(left), kept);
+            QVERIFY(e.form->IsSaved);
+        }
+        Editor again(dir.path(), data);
+        again.host.answers << Answer::Yes;
+        again.form->startUp();
+        QCOMPARE(again.host.messages.size(), kept ? 1 : 0);
+        QCOMPARE(again.form->Text1->toPlainText() == QStringLiteral("x\n"), kept);
     }
 };
 

@@ -29,6 +29,12 @@ constexpr int kNoticed = 5000;
 struct Editor : EditorFixture {
     Editor() { start(); }
     QString status() const { return form->statusBar()->currentMessage(); }
+    // Writes p.htm with these bytes and opens it; its path.
+    QString openPage(const QByteArray &bytes)
+    {
+        const QString page = path(QStringLiteral("p.htm"));
+        return writeAll(page, bytes) && open(page) ? page : QString();
+    }
     void typeAtEnd(const QString &text)
     {
         form->Text1->moveCursor(QTextCursor::End);
@@ -92,9 +98,8 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, reloaded);
         Editor e;
-        const QString page = e.path(QStringLiteral("p.htm"));
-        QVERIFY(writeAll(page, "<p>old</p>\n"));
-        QVERIFY(e.open(page));
+        const QString page = e.openPage("<p>old</p>\n");
+        QVERIFY(!page.isEmpty());
         e.typeAtEnd(QStringLiteral("mine"));
         e.host.answers.enqueue(Answer(answer));
         QVERIFY(writeAll(page, "<p>theirs, longer</p>\n"));
@@ -120,47 +125,41 @@ private slots:
         QCOMPARE(readAll(page), QByteArray("<p>old</p>\nmine\n"));
     }
 
-    void saveRightAfterAnotherProgramsWriteAsks()
+    // Before the watcher has even looked, a save compares the file itself.
+    void saveComparesTheFileFirst_data()
     {
-        // Before the watcher has even looked: the save compares the file itself.
-        Editor e;
-        const QString page = e.path(QStringLiteral("p.htm"));
-        QVERIFY(writeAll(page, "<p>a</p>\n"));
-        QVERIFY(e.open(page));
-        e.typeAtEnd(QStringLiteral("x"));
-        QVERIFY(writeAll(page, "<p>b</p>\n")); // same size: the hash tells
-        e.host.answers.enqueue(Answer::Cancel);
-        QVERIFY(!e.form->saveDocument());
-        QCOMPARE(readAll(page), QByteArray("<p>b</p>\n"));
-        QVERIFY(!e.form->IsSaved);
+        QTest::addColumn<bool>("sameBytes");
+        QTest::newRow("other bytes of the same size: asks") << false;
+        QTest::newRow("the same bytes in a new file: no change") << true;
     }
-
-    void touchedWithTheSameBytesIsNoChange()
+    void saveComparesTheFileFirst()
     {
+        QFETCH(bool, sameBytes);
         Editor e;
-        const QString page = e.path(QStringLiteral("p.htm"));
-        QVERIFY(writeAll(page, "<p>a</p>\n"));
-        QVERIFY(e.open(page));
+        const QString page = e.openPage("<p>a</p>\n");
+        QVERIFY(!page.isEmpty());
         e.typeAtEnd(QStringLiteral("x"));
         QVERIFY(QFile::remove(page));
-        QVERIFY(writeAll(page, "<p>a</p>\n")); // a new file, the same bytes
-        QVERIFY(e.form->saveDocument());
-        QVERIFY(e.host.messages.isEmpty());
-        QCOMPARE(readAll(page), QByteArray("<p>a</p>\nx\n"));
+        const QByteArray behind = sameBytes ? "<p>a</p>\n" : "<p>b</p>\n";
+        QVERIFY(writeAll(page, behind));
+        e.host.answers.enqueue(Answer::Cancel);
+        QCOMPARE(e.form->saveDocument(), sameBytes);
+        QCOMPARE(e.host.messages.size(), sameBytes ? 0 : 1);
+        QCOMPARE(readAll(page), sameBytes ? QByteArray("<p>a</p>\nx\n") : behind);
+        QCOMPARE(e.form->IsSaved, sameBytes);
     }
 
     void deletedPageKeepsItsTextAsUnsaved()
     {
         Editor e;
-        const QString page = e.path(QStringLiteral("p.htm"));
-        QVERIFY(writeAll(page, "<p>keep me</p>\n"));
-        QVERIFY(e.open(page));
+        const QString page = e.openPage("<p>keep me</p>\n");
+        QVERIFY(!page.isEmpty());
         QVERIFY(QFile::remove(page));
         QTRY_VERIFY_WITH_TIMEOUT(!e.form->IsSaved, kNoticed);
         QVERIFY(e.status().contains(QStringLiteral("удалён")));
         QCOMPARE(e.form->Text1->toPlainText(), QStringLiteral("<p>keep me</p>\n"));
         QVERIFY(e.host.messages.isEmpty());
-        // Closing now asks, and the page is offered for recovery meanwhile.
+        // Meanwhile the text is kept for recovery like any unsaved change.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(e.form->recoveryFile()), kNoticed);
         QVERIFY(e.form->saveDocument());
         QCOMPARE(readAll(page), QByteArray("<p>keep me</p>\n"));
