@@ -1,5 +1,6 @@
 #include "Form1.h"
 #include "QtHost.h"
+#include "SessionSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,9 @@ int main(int argc, char *argv[])
     quillon::QtHost host(QApplication::arguments());
     quillon::Form1 window(host);
     QObject::connect(&window, &quillon::Form1::ended, &app, &QApplication::quit, Qt::QueuedConnection);
+    // The end of the desktop session must not cost the last seconds of typing.
+    quillon::SessionSignals sessionEnd;
+    QObject::connect(&sessionEnd, &quillon::SessionSignals::received, &window, &quillon::Form1::endAtSessionEnd);
     if (!window.startUp())
         return 0;
     window.show();

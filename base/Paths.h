@@ -13,6 +13,10 @@ void Split(QString &path, QString &folder, QString &name);
 // Drops one trailing "/" ("/" itself becomes empty).
 QString corrcpath(const QString &folder);
 
+// The path with ".htm" added when its file name has no extension ("страница"
+// becomes "страница.htm", "страница." becomes "страница.htm").
+QString withPageExtension(const QString &path);
+
 // The preview file of a folder as the editor keeps it (no trailing "/").
 QString previewFilePath(const QString &currentFolder);
 

@@ -73,38 +73,96 @@ RecoveryStore::~RecoveryStore()
     m_writer.waitForDone();
 }
 
-bool RecoveryStore::ensureOwnLock()
+QString RecoveryStore::ensureOwnLock()
 {
     if (m_lock)
-        return true;
+        return QString();
     if (!QDir().mkpath(m_folder))
-        return false;
+        return QStringLiteral("папку не удалось создать");
     auto lock = std::make_unique<QLockFile>(lockPathFor(m_path));
     if (!lock->tryLock(0))
-        return false;
+        return QStringLiteral("в папку нельзя записать файл");
     m_lock = std::move(lock);
-    return true;
+    return QString();
 }
 
 void RecoveryStore::save(RecoveryRecord record)
 {
-    if (!ensureOwnLock())
-        return;
-    const QString path = m_path;
-    m_writer.start([path, record = std::move(record)] {
-        writeFileAtomically(path, serializeRecovery(record));
-    });
+    schedule(Job(std::move(record)));
 }
 
 void RecoveryStore::remove()
 {
-    const QString path = m_path;
-    m_writer.start([path] { QFile::remove(path); });
+    schedule(Job());
+}
+
+void RecoveryStore::schedule(Job job)
+{
+    QMutexLocker locker(&m_mutex);
+    m_waiting = std::move(job);
+    if (m_running)
+        return;
+    m_running = true;
+    m_writer.start([this] { runWaitingJobs(); });
+}
+
+void RecoveryStore::runWaitingJobs()
+{
+    for (;;) {
+        Job job;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (!m_waiting) {
+                m_running = false;
+                return;
+            }
+            job = std::move(*m_waiting);
+            m_waiting.reset();
+        }
+        const QString error = carryOut(job);
+        if (job)
+            noteOutcome(error);
+    }
+}
+
+QString RecoveryStore::carryOut(const Job &job)
+{
+    if (!job) {
+        QFile::remove(m_path);
+        return QString();
+    }
+    if (QString error = ensureOwnLock(); !error.isEmpty())
+        return error;
+    return writeFileAtomically(m_path, serializeRecovery(*job));
+}
+
+void RecoveryStore::noteOutcome(const QString &error)
+{
+    bool startsFailing = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        startsFailing = !error.isEmpty() && !m_failing;
+        m_failing = !error.isEmpty();
+    }
+    if (startsFailing)
+        emit failed(error);
 }
 
 void RecoveryStore::flush()
 {
     m_writer.waitForDone();
+}
+
+QString RecoveryStore::saveNow(const RecoveryRecord &record)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_waiting.reset();
+    }
+    m_writer.waitForDone();
+    const QString error = carryOut(Job(record));
+    noteOutcome(error);
+    return error;
 }
 
 QList<RecoveryStore::Orphan> RecoveryStore::claimOrphans()

@@ -4,10 +4,13 @@
 
 #include <QDateTime>
 #include <QLockFile>
+#include <QMutex>
+#include <QObject>
 #include <QString>
 #include <QThreadPool>
 
 #include <memory>
+#include <optional>
 
 namespace quillon {
 
@@ -36,20 +39,26 @@ bool parseRecovery(const QByteArray &bytes, RecoveryRecord &record);
 // editor owns its file through a lock held for its lifetime, so editors never
 // touch each other's live files; a file whose lock is no longer held by a
 // running editor is left over from a crash.
-class RecoveryStore {
+class RecoveryStore : public QObject {
+    Q_OBJECT
+
 public:
     explicit RecoveryStore(const QString &folder);
-    ~RecoveryStore();
+    ~RecoveryStore() override;
 
     QString folder() const { return m_folder; }
     QString path() const { return m_path; }
 
     // Writes the record atomically, off the user-interface thread; writes and
-    // removals happen in the order they were asked for.
+    // removals happen in the order they were asked for, and of those still
+    // waiting only the latest is carried out.
     void save(RecoveryRecord record);
     void remove();
     // Waits until every write and removal asked for so far is done.
     void flush();
+    // Writes the record at once, on this thread, in place of anything still
+    // waiting. Empty on success, else the Russian reason.
+    QString saveNow(const RecoveryRecord &record);
 
     // A file left by an editor that is no longer running, claimed for this
     // editor while it is being offered back.
@@ -66,13 +75,29 @@ public:
     // Moves a damaged file aside (name + ".damaged") and lets go of it; the new path.
     static QString setAside(Orphan &orphan);
 
+signals:
+    // Writing has started to fail (emitted once until a write succeeds again,
+    // possibly from the writing thread); reason is Russian.
+    void failed(const QString &reason);
+
 private:
-    bool ensureOwnLock();
+    // A write of the record, or a removal when there is none.
+    using Job = std::optional<RecoveryRecord>;
+
+    void schedule(Job job);
+    void runWaitingJobs();
+    QString carryOut(const Job &job);
+    void noteOutcome(const QString &error);
+    QString ensureOwnLock();
 
     QString m_folder;
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     QThreadPool m_writer;
+    QMutex m_mutex;            // guards the three below
+    std::optional<Job> m_waiting;
+    bool m_running = false;
+    bool m_failing = false;
 };
 
 } // namespace quillon

@@ -11,6 +11,8 @@
 
 #include <uchardet.h>
 
+#include <algorithm>
+
 namespace quillon {
 
 namespace {
@@ -24,21 +26,6 @@ bool hasNonAscii(const QByteArray &bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
             return true;
     return false;
-}
-
-// The charset a page declares in its head: <meta charset=...> or the
-// http-equiv content-type form.
-QByteArray declaredCharset(const QByteArray &bytes)
-{
-    static const QRegularExpression meta(
-        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QString head = QString::fromLatin1(bytes.left(kDeclarationWindow));
-    const QRegularExpressionMatch match = meta.match(head);
-    if (!match.hasMatch())
-        return {};
-    const QByteArray name = match.captured(1).toLatin1();
-    return QStringDecoder(name.constData()).isValid() ? name : QByteArray();
 }
 
 QByteArray recognisedCyrillic(const QByteArray &bytes)
@@ -57,16 +44,74 @@ QByteArray recognisedCyrillic(const QByteArray &bytes)
     return {};
 }
 
-LineEnd firstLineEnd(QStringView text)
+// The most frequent line end of the text; among equally frequent ones the
+// first to appear, and CR LF when there is none.
+LineEnd mostFrequentLineEnd(QStringView text)
 {
+    qsizetype counts[3] = {0, 0, 0};
+    LineEnd order[3];
+    int seen = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('\n'))
-            return LineEnd::Lf;
-        if (text[i] == QLatin1Char('\r'))
-            return i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? LineEnd::CrLf
-                                                                          : LineEnd::Cr;
+        LineEnd found;
+        if (text[i] == QLatin1Char('\n')) {
+            found = LineEnd::Lf;
+        } else if (text[i] == QLatin1Char('\r')) {
+            const bool pair = i + 1 < text.size() && text[i + 1] == QLatin1Char('\n');
+            found = pair ? LineEnd::CrLf : LineEnd::Cr;
+            i += pair ? 1 : 0;
+        } else {
+            continue;
+        }
+        if (counts[int(found)]++ == 0)
+            order[seen++] = found;
     }
-    return LineEnd::CrLf;
+    LineEnd best = LineEnd::CrLf;
+    qsizetype bestCount = 0;
+    for (int k = 0; k < seen; ++k) {
+        if (counts[int(order[k])] > bestCount) {
+            best = order[k];
+            bestCount = counts[int(order[k])];
+        }
+    }
+    return best;
+}
+
+// ASCII stored as UTF-16 without a byte-order mark: one byte of most pairs is
+// NUL, always the same one. Plain 8-bit pages hold no NUL bytes.
+QByteArray unmarkedUtf16(const QByteArray &bytes)
+{
+    if (bytes.size() < 2 || bytes.size() % 2 != 0)
+        return {};
+    const qsizetype pairs = std::min<qsizetype>(bytes.size() / 2, kDeclarationWindow);
+    qsizetype highNul = 0; // little-endian ASCII: the second byte is NUL
+    qsizetype lowNul = 0;  // big-endian ASCII: the first byte is NUL
+    for (qsizetype i = 0; i < pairs; ++i) {
+        const char first = bytes[2 * i];
+        const char second = bytes[2 * i + 1];
+        highNul += first != 0 && second == 0;
+        lowNul += first == 0 && second != 0;
+    }
+    if (highNul * 4 >= pairs && highNul > 4 * lowNul)
+        return "UTF-16LE";
+    if (lowNul * 4 >= pairs && lowNul > 4 * highNul)
+        return "UTF-16BE";
+    return {};
+}
+
+bool isUtf16Or32(const QByteArray &encoding)
+{
+    const QByteArray upper = encoding.toUpper();
+    return upper.startsWith("UTF-16") || upper.startsWith("UTF-32");
+}
+
+// Whether two encoding names name the same encoding ("utf8" and "UTF-8").
+bool sameEncoding(const QByteArray &a, const QByteArray &b)
+{
+    const auto builtinA = QStringConverter::encodingForName(a.constData());
+    const auto builtinB = QStringConverter::encodingForName(b.constData());
+    if (builtinA && builtinB)
+        return *builtinA == *builtinB;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QByteArray byteOrderMark(const QByteArray &encoding)
@@ -115,7 +160,11 @@ QString decodeFile(const QByteArray &bytes, TextFormat &format)
         format.encoding = QStringConverter::nameForEncoding(*bom);
         format.byteOrderMark = true;
         decoded = decodeExactly(bytes, format, text);
-    } else if (const QByteArray declared = declaredCharset(bytes); !declared.isEmpty()) {
+    } else if (const QByteArray utf16 = unmarkedUtf16(bytes); !utf16.isEmpty()) {
+        format.encoding = utf16;
+        decoded = decodeExactly(bytes, format, text);
+    } else if (const QByteArray declared = declaredCharset(QString::fromLatin1(bytes.left(kDeclarationWindow)));
+               !declared.isEmpty()) {
         format.encoding = declared;
         decoded = decodeExactly(bytes, format, text);
     } else if (hasNonAscii(bytes)) {
@@ -131,7 +180,7 @@ QString decodeFile(const QByteArray &bytes, TextFormat &format)
         format = TextFormat();
         text = QStringDecoder(kLegacyEncoding.constData())(bytes);
     }
-    format.lineEnd = firstLineEnd(text);
+    format.lineEnd = mostFrequentLineEnd(text);
     return text;
 }
 
@@ -140,7 +189,14 @@ QByteArray encodeText(const QString &text, const TextFormat &format)
     QByteArray out = format.byteOrderMark ? byteOrderMark(format.encoding) : QByteArray();
     QStringEncoder encoder(format.encoding.constData(), QStringEncoder::Flag::Stateless);
     const QByteArray whole = encoder(text);
-    if (!encoder.hasError())
+    // Some encoders put "?" for a character they cannot hold without saying so:
+    // only text that reads back the same is written as it stands.
+    const auto readsBack = [&](QStringView part, const QByteArray &bytes) {
+        QStringDecoder decoder(format.encoding.constData(), QStringDecoder::Flag::Stateless);
+        const QString back = decoder(bytes);
+        return !decoder.hasError() && back == part;
+    };
+    if (!encoder.hasError() && readsBack(text, whole))
         return out + whole;
 
     // Some characters do not exist in the encoding: write runs of those that
@@ -150,8 +206,9 @@ QByteArray encodeText(const QString &text, const TextFormat &format)
         auto it = representable.find(c);
         if (it == representable.end()) {
             QStringEncoder probe(format.encoding.constData(), QStringEncoder::Flag::Stateless);
-            const QByteArray bytes = probe(QString::fromUcs4(&c, 1));
-            it = representable.insert(c, !probe.hasError());
+            const QString character = QString::fromUcs4(&c, 1);
+            const QByteArray bytes = probe(character);
+            it = representable.insert(c, !probe.hasError() && readsBack(character, bytes));
         }
         return *it;
     };
@@ -172,6 +229,45 @@ QByteArray encodeText(const QString &text, const TextFormat &format)
     }
     out += encoder(QStringView(text).mid(runStart));
     return out;
+}
+
+QByteArray pageBytes(const QString &text, const TextFormat &format)
+{
+    const QString ended = text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
+    return encodeText(withLineEnds(ended, format.lineEnd), format);
+}
+
+QByteArray declaredCharset(QStringView head)
+{
+    static const QRegularExpression meta(
+        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = meta.match(head.left(kDeclarationWindow));
+    if (!match.hasMatch())
+        return {};
+    const QByteArray name = match.captured(1).toLatin1();
+    return QStringDecoder(name.constData()).isValid() ? name : QByteArray();
+}
+
+TextFormat formatToWrite(QStringView text, const TextFormat &current)
+{
+    // A byte-order mark decides over a declaration, as it does in browsers; a
+    // page cannot declare UTF-16 or UTF-32 about itself in its own bytes.
+    if (current.byteOrderMark || isUtf16Or32(current.encoding))
+        return current;
+    const QByteArray declared = declaredCharset(text);
+    if (declared.isEmpty() || isUtf16Or32(declared) || sameEncoding(declared, current.encoding)
+        || !QStringEncoder(declared.constData()).isValid())
+        return current;
+    TextFormat format = current;
+    format.encoding = declared;
+    return format;
+}
+
+QString encodingCaption(const TextFormat &format)
+{
+    const QString name = QString::fromLatin1(format.encoding);
+    return format.byteOrderMark ? name + QStringLiteral(" с BOM") : name;
 }
 
 QString documentText(const QString &fileText)

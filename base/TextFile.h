@@ -21,18 +21,37 @@ struct TextFormat {
 };
 
 // Decodes file bytes, line ends untouched, and says in format how the file is
-// stored. The encoding is chosen in this order: a byte-order mark; else the
-// charset the page declares near its start; else UTF-8 when the bytes are valid
+// stored. The encoding is chosen in this order: a byte-order mark; else UTF-16
+// when the bytes show the NUL pattern of ASCII in UTF-16; else the charset the
+// page declares near its start; else UTF-8 when the bytes are valid
 // UTF-8 with non-ASCII bytes; else a Cyrillic code page recognised from the
 // bytes; else windows-1251. Bytes that are not valid in the chosen encoding, or
 // that would not be encoded back to the same bytes, make the whole file read as
 // windows-1251, where every byte is a character, so nothing is lost. The
-// line-end style is that of the first line end (CR LF when there is none).
+// line-end style is the most frequent one (the first of equally frequent ones,
+// CR LF when there is none).
 QString decodeFile(const QByteArray &bytes, TextFormat &format);
 
 // Encodes text (line ends untouched), with the format's byte-order mark. A
-// character the encoding cannot hold is written as &#NNNN;.
+// character the encoding cannot hold (one that would not read back the same)
+// is written as &#NNNN;.
 QByteArray encodeText(const QString &text, const TextFormat &format);
+
+// A document's text ("\n" between lines) as its file holds it: ended by a line
+// end unless empty, with the format's line ends and encoding.
+QByteArray pageBytes(const QString &text, const TextFormat &format);
+
+// The charset a page declares near its start (<meta charset=...> or the
+// http-equiv form), when Qt knows it; else empty.
+QByteArray declaredCharset(QStringView head);
+
+// The format to write a page's text in: the current one, unless the text
+// declares another supported charset, which then replaces the encoding. A
+// byte-order mark or a UTF-16/UTF-32 page keeps its encoding.
+TextFormat formatToWrite(QStringView text, const TextFormat &current);
+
+// The encoding as the status area shows it ("UTF-8 с BOM").
+QString encodingCaption(const TextFormat &format);
 
 // The text of a document as the source box holds it: every line of the file
 // (ended by CR, LF or CR LF) followed by "\n". An empty file gives "".

@@ -25,7 +25,8 @@ class Host {
 public:
     virtual ~Host() = default;
 
-    // Modal message box; an empty title shows kProgramTitle.
+    // Modal message box; an empty title shows kProgramTitle. Escape and the
+    // box's close button answer Cancel, also where the buttons are Yes and No.
     virtual Answer message(const QString &prompt, Buttons buttons, Icon icon,
                            const QString &title = QString()) = 0;
     // Modal single-line input box; an empty text when the user cancels.

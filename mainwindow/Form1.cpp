@@ -101,6 +101,10 @@ Form1::Form1(Host &host, QWidget *parent)
     createMenu();
     setCentralWidget(Text1->parentWidget());
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    m_encoding = new QLabel(statusBar());
+    m_encoding->setObjectName(QStringLiteral("EncodingLabel"));
+    m_encoding->setToolTip(QStringLiteral("Кодировка, в которой страница будет сохранена."));
+    statusBar()->addPermanentWidget(m_encoding);
     resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight) + menuBar()->sizeHint().height()
                                             + statusBar()->sizeHint().height());
     if (const QScreen *screen = this->screen())
@@ -204,6 +208,14 @@ void Form1::createControls()
     m_recoveryDeadline->setInterval(15000);
     connect(m_recoveryPause, &QTimer::timeout, this, &Form1::keepRecovery);
     connect(m_recoveryDeadline, &QTimer::timeout, this, &Form1::keepRecovery);
+    connect(m_recovery.get(), &RecoveryStore::failed, this, [this](const QString &reason) {
+        note(QStringLiteral("Копия для восстановления не сохраняется в папке «%1»: %2. Сохраните страницу, "
+                            "чтобы не потерять изменения.")
+                 .arg(m_recovery->folder(), reason));
+    });
+
+    m_disk = new PageDisk(this);
+    connect(m_disk, &PageDisk::changedOnDisk, this, &Form1::onPageChangedOnDisk);
 }
 
 QAction *Form1::addCommand(QMenu *menu, const QString &caption, const QString &name,
@@ -304,9 +316,14 @@ QString Form1::sourceText() const
 void Form1::onTextChanged()
 {
     PreviewPending = true;
-    IsSaved = false;
     if (!m_replacing)
         m_undoReplace->setEnabled(false);
+    markUnsaved();
+}
+
+void Form1::markUnsaved()
+{
+    IsSaved = false;
     m_recoveryPause->start();
     if (!m_recoveryDeadline->isActive())
         m_recoveryDeadline->start();
@@ -363,8 +380,13 @@ void Form1::offerRecovery(const QString &requested)
                                       QLocale(QLocale::Russian).toString(record.changed, QStringLiteral("dd.MM.yyyy HH:mm:ss")));
             if (restoredHere)
                 prompt += QStringLiteral(" Она откроется в новом окне редактора.");
-            if (m_host.message(prompt, Buttons::YesNo, Icon::Warning, QStringLiteral("Восстановление"))
-                != Answer::Yes) {
+            const Answer answer = m_host.message(prompt, Buttons::YesNo, Icon::Warning, QStringLiteral("Восстановление"));
+            if (answer == Answer::Cancel) {
+                // Escape decides nothing: the page is offered again at the next start.
+                orphan.lock.reset();
+                continue;
+            }
+            if (answer != Answer::Yes) {
                 RecoveryStore::discard(orphan);
                 continue;
             }
@@ -386,6 +408,8 @@ void Form1::offerRecovery(const QString &requested)
 void Form1::restore(const RecoveryRecord &record)
 {
     clrtmp();
+    // The file may hold anything by now; the restored text is compared with nothing.
+    m_disk->forget();
     documentFormat = record.format;
     Text1->setPlainText(record.text);
     Text2->setText(record.name);
@@ -514,6 +538,17 @@ void Form1::note(const QString &text)
 void Form1::showIndicator()
 {
     Label4->setText(IsSaved ? QStringLiteral("Сохранено") : QStringLiteral("Изменено"));
+    showEncoding();
+}
+
+void Form1::showEncoding()
+{
+    // A declaration stands near the start: the head is enough, however big the page.
+    constexpr int kHead = 4096;
+    QTextCursor head(Text1->document());
+    head.setPosition(qMin(kHead, Text1->document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    m_encoding->setText(QStringLiteral("Кодировка: ")
+                        + encodingCaption(formatToWrite(head.selectedText(), documentFormat)));
 }
 
 void Form1::AddStr(const QString &line)
@@ -545,7 +580,8 @@ QString Form1::writePreview(const QString &text)
         const QString shown = m_preview->inCache()
                                   ? withBaseAddress(text, QUrl::fromLocalFile(CurrentFolder).toString())
                                   : text;
-        return encodeText(withLineEnds(shown, documentFormat.lineEnd) + QStringLiteral("\r\n"), documentFormat);
+        return encodeText(withLineEnds(shown, documentFormat.lineEnd) + QStringLiteral("\r\n"),
+                          formatToWrite(text, documentFormat));
     };
     const QString before = m_preview->path();
     const bool wasInCache = m_preview->inCache();
@@ -713,7 +749,9 @@ bool Form1::startUp()
 {
     form2 = new Form2(m_host, this);
     form2->Label5->setText(QStringLiteral("Текущая версия: 1.") + numberText(m_host.revision()));
-    LoadHelper();
+    // No box at start-up: the window is not even shown yet.
+    if (!LoadHelper())
+        note(helperFile.loadFailureNote());
 
     const QString helper = m_host.setting(QStringLiteral("helper"));
     if (helper == QLatin1String("True"))
@@ -774,7 +812,8 @@ void Form1::setCurrentFolder(const QString &workingDirectory)
     CurrentFolder = corrcpath(workingDirectory);
     const QString document = Text2->text().isEmpty() ? QString() : Text3->text() + QLatin1Char('/') + Text2->text();
     m_preview->moveTo(CurrentFolder, document);
-    note(m_preview->note());
+    if (!m_preview->note().isEmpty())
+        note(m_preview->note());
 }
 
 bool Form1::openPage(const QString &path)
@@ -817,6 +856,7 @@ bool Form1::opener(QString files)
     const QString text = documentText(decodeFile(read.bytes, format));
     documentFormat = format;
     Text1->setPlainText(text);
+    m_disk->follow(files, read.bytes, text);
     Text2->setText(name);
     Text3->setText(folder);
     moveToFolder(folder);
@@ -846,6 +886,7 @@ bool Form1::newDocument()
         return false;
     clrtmp();
     documentFormat = TextFormat();
+    m_disk->forget();
     Text1->clear();
     for (const QString &line : newPageTemplate())
         AddStr(line);
@@ -880,16 +921,28 @@ bool Form1::openChosenPage(const QString &path)
 
 bool Form1::writeDocument(const QString &path)
 {
-    QString text = sourceText();
-    if (!text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
+    if (!mayOverwrite(path))
+        return false;
+    const QString text = sourceText();
+    const TextFormat format = formatToWrite(text, documentFormat);
+    // A page saved without an edit keeps its bytes, mixed line ends and all.
+    const std::optional<QByteArray> unchanged = m_disk->unchangedBytes(text);
+    const QByteArray bytes = unchanged ? *unchanged : pageBytes(text, format);
+    QString safetyCopy;
     const QString error =
-        writeFileAtomically(path, encodeText(withLineEnds(text, documentFormat.lineEnd), documentFormat));
+        savePage(path, bytes, m_host.userDataFolder() + QStringLiteral("/safety-copies"), &safetyCopy);
     if (!error.isEmpty()) {
         m_host.message(QStringLiteral("Не удалось сохранить файл «%1»: %2.").arg(path, error),
                        Buttons::Ok, Icon::Error);
         return false;
     }
+    if (!unchanged)
+        documentFormat = format;
+    m_disk->follow(path, bytes, text);
+    if (!safetyCopy.isEmpty())
+        note(QStringLiteral("У файла есть другие имена (жёсткие ссылки), поэтому он записан на месте; "
+                            "прежнее содержимое сохранено в «%1».")
+                 .arg(safetyCopy));
     return true;
 }
 
@@ -907,8 +960,15 @@ bool Form1::saveDocumentAs()
 {
     Trackers = 0;
     clrtmp();
-    QString path = m_host.saveFileName(pageFilters(), Text3->text());
-    if (path.isEmpty())
+    const QString chosen = m_host.saveFileName(pageFilters(), Text3->text());
+    if (chosen.isEmpty())
+        return false;
+    // The dialog asked about replacing the name typed, not the one completed here.
+    QString path = withPageExtension(chosen);
+    if (path != chosen && QFileInfo::exists(path)
+        && m_host.message(QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(path), Buttons::YesNo,
+                          Icon::Warning, QStringLiteral("Сохранить как"))
+               != Answer::Yes)
         return false;
     if (!writeDocument(path))
         return false;
@@ -966,6 +1026,21 @@ void Form1::endProgram()
     m_recovery->flush();
     if (const QString error = SaveHelper(); !error.isEmpty())
         m_host.message(helperFile.saveFailureMessage(error), Buttons::Ok, Icon::Error);
+    closeWindows();
+}
+
+void Form1::endAtSessionEnd()
+{
+    if (m_ended)
+        return;
+    if (!IsSaved)
+        m_recovery->saveNow(recoveryRecord());
+    clrtmp();
+    closeWindows();
+}
+
+void Form1::closeWindows()
+{
     m_ended = true;
     setPreviewTimerEnabled(false);
     Timer2->stop();

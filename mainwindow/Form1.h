@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Layout.h"
+#include "PageDisk.h"
 #include "TextFile.h"
 #include "Host.h"
 #include "HelperFile.h"
@@ -123,6 +124,10 @@ public:
     // Find bar, go to line, zoom, recent pages, closing tags.
     EditorComforts *comforts() const { return m_comforts; }
 
+    // The session ends (the desktop or a terminal asked the program to end):
+    // keeps the unsaved page for recovery at once, removes the preview file and ends.
+    void endAtSessionEnd();
+
 signals:
     // The program is to end now: every window has been closed.
     void ended();
@@ -139,6 +144,15 @@ private:
                         const QKeySequence &shortcut = QKeySequence());
     void onTextChanged();
     void showIndicator();
+    // The encoding the page would be saved in, shown in the status area.
+    void showEncoding();
+    // The page has unsaved changes, whether its text changed or its file went away.
+    void markUnsaved();
+    // Another program changed or deleted the page's file.
+    void onPageChangedOnDisk(PageDisk::Change change);
+    void reloadPage();
+    // Before a save over the page's own file: asks when another program changed it.
+    bool mayOverwrite(const QString &path);
 
     // Asks whether to save unsaved changes. False when the calling command must
     // stop: Cancel, or Yes followed by a save that was cancelled or failed.
@@ -147,6 +161,7 @@ private:
     void storeWindowSettings();
     // The common end of both shut-down paths, after the save question.
     void endProgram();
+    void closeWindows();
     void navigatePreview();
     void onPreviewLoading(const QWebEngineLoadingInfo &info);
     void showErrorPage(const QString &what, const QString &reason);
@@ -186,6 +201,9 @@ private:
     QString m_textBeforeReplace;
     bool m_replacing = false;
     std::unique_ptr<RecoveryStore> m_recovery;
+    PageDisk *m_disk = nullptr;
+    QLabel *m_encoding = nullptr;
+    bool m_askingAboutDisk = false;
     QTimer *m_recoveryPause = nullptr;
     QTimer *m_recoveryDeadline = nullptr;
     // Set while a key moves the selection of the tag list: that counts as a choice.

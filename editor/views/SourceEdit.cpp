@@ -191,8 +191,54 @@ void SourceEdit::insertAtCaret(const QString &text, bool caretStays)
     }
 }
 
+bool SourceEdit::followedBy(const QString &text) const
+{
+    const int at = textCursor().position();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (document()->characterAt(at + int(i)) != text.at(i))
+            return false;
+    }
+    return true;
+}
+
+void SourceEdit::mergeIntoFollowingEndTag(const QString &rest)
+{
+    // "</" typed right before the end tag it would complete (one put in at '>'
+    // or typed earlier) becomes the start of that tag, and the rest of the
+    // name is stepped over as it is typed, so the tag is never written twice.
+    QTextCursor caret = textCursor();
+    caret.joinPreviousEditBlock();
+    caret.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, 2);
+    caret.removeSelectedText();
+    caret.endEditBlock();
+    caret.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 2);
+    setTextCursor(caret);
+    m_stepOver = QTextCursor(document());
+    m_stepOver.setPosition(caret.position());
+    m_stepOver.setPosition(caret.position() + int(rest.size()), QTextCursor::KeepAnchor);
+}
+
+bool SourceEdit::stepOver(const QString &typed)
+{
+    const QTextCursor caret = textCursor();
+    if (m_stepOver.isNull() || caret.hasSelection() || typed.size() != 1
+        || caret.position() < m_stepOver.selectionStart() || caret.position() >= m_stepOver.selectionEnd()
+        || document()->characterAt(caret.position()) != typed.at(0)) {
+        m_stepOver = QTextCursor();
+        return false;
+    }
+    moveCursor(QTextCursor::NextCharacter);
+    if (textCursor().position() >= m_stepOver.selectionEnd())
+        m_stepOver = QTextCursor();
+    return true;
+}
+
 void SourceEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (m_closingTags && stepOver(event->text())) {
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
     const QString typed = event->text();
     if (!m_closingTags || !event->isAccepted() || (typed != QLatin1String(">") && typed != QLatin1String("/"))
@@ -206,7 +252,11 @@ void SourceEdit::keyPressEvent(QKeyEvent *event)
             insertAtCaret(endTag, true);
     } else {
         const QString rest = endTagCompletion(lines, caret.blockNumber(), caret.positionInBlock());
-        if (!rest.isEmpty())
+        if (rest.isEmpty())
+            return;
+        if (followedBy(QStringLiteral("</") + rest))
+            mergeIntoFollowingEndTag(rest);
+        else
             insertAtCaret(rest, false);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -50,11 +51,18 @@ private:
     void shadeCurrentLine();
     void shadeTagPair();
     void insertAtCaret(const QString &text, bool caretStays);
+    bool followedBy(const QString &text) const;
+    void mergeIntoFollowingEndTag(const QString &rest);
+    // Steps over the next character when it is the one typed, inside the end
+    // tag being typed over.
+    bool stepOver(const QString &typed);
 
     QWidget *m_lineNumbers;
     std::array<QList<QTextEdit::ExtraSelection>, size_t(Shading::Count)> m_shading;
     QTimer m_tagPairLater;
     bool m_closingTags = true;
+    // The rest of an end tag being typed over, while the caret is inside it.
+    QTextCursor m_stepOver;
 };
 
 } // namespace quillon

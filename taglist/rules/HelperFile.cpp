@@ -64,13 +64,22 @@ QString HelperFile::save(const TagList &list)
     return writeFileAtomically(m_path, encodeText(list.fileText(), m_format));
 }
 
+QString HelperFile::failureWhere() const
+{
+    return m_failure.line > 0 ? QStringLiteral("Строка %1: %2.").arg(m_failure.line).arg(m_failure.reason)
+                              : sentence(m_failure.reason);
+}
+
 QString HelperFile::loadFailureMessage() const
 {
-    const QString where = m_failure.line > 0
-        ? QStringLiteral("Строка %1: %2.").arg(m_failure.line).arg(m_failure.reason)
-        : sentence(m_failure.reason);
     return QStringLiteral("Не удалось загрузить список тегов из файла\n%1\n\n%2\n\nСписок остался прежним.")
-        .arg(m_failurePath, where);
+        .arg(m_failurePath, failureWhere());
+}
+
+QString HelperFile::loadFailureNote() const
+{
+    const QString kept = m_keepFile ? QStringLiteral(" Файл останется без изменений.") : QString();
+    return QStringLiteral("Список тегов не загружен из файла «%1». %2").arg(m_failurePath, failureWhere()) + kept;
 }
 
 QString HelperFile::saveFailureMessage(const QString &reason) const

@@ -37,10 +37,14 @@ public:
 
     // Russian text for a message box about the last failed load.
     QString loadFailureMessage() const;
+    // The same on one line, for the status area.
+    QString loadFailureNote() const;
     // Russian text for a message box about a failed save with the given reason.
     QString saveFailureMessage(const QString &reason) const;
 
 private:
+    QString failureWhere() const;
+
     QString m_userDataFolder;
     QString m_path;
     QString m_defaultPath;

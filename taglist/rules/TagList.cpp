@@ -20,10 +20,11 @@ bool endsField(QChar c) { return c == kComma || c == kCr || c == kLf; }
 // blanks are skipped. A field that begins with a double quote runs to the
 // next double quote, taking commas and line ends with it; what follows the
 // closing quote up to the field's end belongs to the value as it stands, and
-// so do blanks at the end of an unquoted field.
+// so do blanks at the end of an unquoted field. Blank lines (nothing but
+// blanks between two line ends) are skipped: they hold no field.
 class FieldReader {
 public:
-    explicit FieldReader(const QString &text) : m_text(text) {}
+    explicit FieldReader(const QString &text) : m_text(text) { skipBlankLines(); }
 
     bool atEnd() const { return m_pos >= m_text.size(); }
 
@@ -62,6 +63,27 @@ private:
         if (c == kCr && !atEnd() && m_text[m_pos] == kLf)
             ++m_pos;
         ++m_line;
+        skipBlankLines();
+    }
+
+    // At the start of a line: skips the lines that hold only blanks.
+    void skipBlankLines()
+    {
+        for (;;) {
+            int end = m_pos;
+            while (end < m_text.size() && isBlank(m_text[end]))
+                ++end;
+            if (end == m_text.size()) {
+                m_pos = end;
+                return;
+            }
+            if (m_text[end] != kCr && m_text[end] != kLf)
+                return;
+            m_pos = end + 1;
+            if (m_text[end] == kCr && m_pos < m_text.size() && m_text[m_pos] == kLf)
+                ++m_pos;
+            ++m_line;
+        }
     }
 
     const QString &m_text;

@@ -57,6 +57,24 @@ private slots:
         QTEST(quillon::corrcpath(folder), "expected");
     }
 
+    void withPageExtension_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << "/s/страница" << "/s/страница.htm";
+        QTest::newRow("bare dot") << "/s/страница." << "/s/страница.htm";
+        QTest::newRow("htm") << "/s/a.htm" << "/s/a.htm";
+        QTest::newRow("other") << "/s/a.txt" << "/s/a.txt";
+        QTest::newRow("dot in the folder only") << "/s.d/a" << "/s.d/a.htm";
+        QTest::newRow("hidden name") << "/s/.page" << "/s/.page.htm";
+        QTest::newRow("no name") << "/s/" << "/s/";
+    }
+    void withPageExtension()
+    {
+        QFETCH(QString, path);
+        QTEST(quillon::withPageExtension(path), "expected");
+    }
+
     void previewFileAtTheRootIsTheRootsTmp()
     {
         QCOMPARE(previewFilePath(quillon::corrcpath(QStringLiteral("/"))), QStringLiteral("/tmp.htm"));

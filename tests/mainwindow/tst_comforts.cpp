@@ -25,6 +25,8 @@ struct Editor : EditorFixture {
     Editor()
     {
         start();
+        // The fixture has no tag list to read; that start-up note is not the find bar's.
+        form->statusBar()->clearMessage();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -224,6 +226,25 @@ private slots:
             e.form->Text1->undo();
             QCOMPARE(e.text(), before + QLatin1Char(key));
         }
+    }
+
+    // Typing the whole element by hand steps over the end tag put in for it.
+    void typingTheEndTagStepsOverTheOnePutIn_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("whole element") << "<p>two</p>" << "<p>two</p>";
+        QTest::newRow("nested") << "<div><b>x</b></div>" << "<div><b>x</b></div>";
+        QTest::newRow("other text ends the stepping") << "<p>a</pre" << "<p>a</pre>";
+        QTest::newRow("a new tag before the end tag") << "<p>a<b>c</b></p>" << "<p>a<b>c</b></p>";
+    }
+    void typingTheEndTagStepsOverTheOnePutIn()
+    {
+        QFETCH(QString, typed);
+        Editor e;
+        e.setPage(QString(), 0);
+        QTest::keyClicks(e.form->Text1, typed);
+        QTEST(e.text(), "after");
     }
 
     void closingTagsCanBeSwitchedOffAndStaySo()

@@ -261,8 +261,8 @@ private slots:
             << QByteArray("<p>\xCF\xF0\xE8\xEC\xE5\xF0 \xF2\xE5\xEA\xF1\xF2\xE0 \xED\xE0 \xF1\xF2\xF0\xE0\xED\xE8\xF6\xE5</p>\r\n")
             << QByteArray("<p>\xCF\xF0\xE8\xEC\xE5\xF0 \xF2\xE5\xEA\xF1\xF2\xE0 \xED\xE0 \xF1\xF2\xF0\xE0\xED\xE8\xF6\xE5</p>\r\n");
         QTest::newRow("no-break space kept") << QByteArray("a\xA0" "b\r\n") << QByteArray("a\xA0" "b\r\n");
-        QTest::newRow("last line without end gains one") << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n");
-        QTest::newRow("empty file") << QByteArray() << QByteArray("\r\n");
+        QTest::newRow("last line without end kept so") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+        QTest::newRow("empty file") << QByteArray() << QByteArray();
     }
     void openAndSaveKeepTheBytes()
     {
@@ -350,13 +350,13 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::newRow("missing folder") << "nowhere/p.htm";
-        QTest::newRow("folder in place of the file") << "taken";
+        QTest::newRow("folder in place of the file") << "taken.htm";
     }
     void saveFailuresAreReported()
     {
         QFETCH(QString, target);
         Editor e;
-        QDir(e.dir.path()).mkdir(QStringLiteral("taken"));
+        QDir(e.dir.path()).mkdir(QStringLiteral("taken.htm"));
         e.form->startUp();
         e.type(QStringLiteral("x"));
         e.host.savePaths.enqueue(e.path(target));

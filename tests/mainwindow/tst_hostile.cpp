@@ -41,7 +41,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("saved");
-        QTest::newRow("empty") << QByteArray() << QByteArray("\r\n");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
         QByteArray binary = binaryBytes();
         binary.replace('\r', ' ').replace('\n', ' ');
         QTest::newRow("binary with NUL") << binary + "\r\n" << binary + "\r\n";
@@ -63,14 +63,32 @@ private slots:
         QTEST(readAll(e.path(QStringLiteral("p.htm"))), "saved");
     }
 
-    void mixedLineEndsTakeTheFirstStyle()
+    void mixedLineEndsKeptUntilAnEdit_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("edited");
+        QTest::newRow("CR LF most frequent") << QByteArray("a\nb\r\nc\rd\r\ne") << QByteArray("xa\r\nb\r\nc\r\nd\r\ne\r\n");
+        QTest::newRow("LF most frequent") << QByteArray("a\r\nb\nc\n") << QByteArray("xa\nb\nc\n");
+        QTest::newRow("tie: the first") << QByteArray("a\rb\n") << QByteArray("xa\rb\r");
+    }
+    void mixedLineEndsKeptUntilAnEdit()
+    {
+        QFETCH(QByteArray, bytes);
         Editor e;
-        QVERIFY(writeAll(e.path(QStringLiteral("p.htm")), "a\nb\r\nc\rd"));
-        QVERIFY(e.open(e.path(QStringLiteral("p.htm"))));
-        QCOMPARE(e.form->Text1->toPlainText(), QStringLiteral("a\nb\nc\nd\n"));
+        const QString page = e.path(QStringLiteral("p.htm"));
+        QVERIFY(writeAll(page, bytes));
+        QVERIFY(e.open(page));
         QVERIFY(e.form->saveDocument());
-        QCOMPARE(readAll(e.path(QStringLiteral("p.htm"))), QByteArray("a\nb\nc\nd\n"));
+        QCOMPARE(readAll(page), bytes);
+        // An edit undone is no edit.
+        QTest::keyClicks(e.form->Text1, QStringLiteral("x"));
+        e.form->Text1->undo();
+        QVERIFY(e.form->saveDocument());
+        QCOMPARE(readAll(page), bytes);
+
+        QTest::keyClicks(e.form->Text1, QStringLiteral("x"));
+        QVERIFY(e.form->saveDocument());
+        QTEST(readAll(page), "edited");
     }
 
     void pageTooLargeIsRefusedWithAMessage()

@@ -1,4 +1,5 @@
 #include "Recovery.h"
+#include "SessionSignals.h"
 #include "support/EditorFixture.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +60,23 @@ int runChild(const QString &mode)
     while (!QFile::exists(e.form->recoveryFile()))
         QTest::qWait(20);
     std::cout << "ready" << std::endl;
+    return QApplication::exec();
+}
+
+// A child editor as the program runs it, ending on the session's signals,
+// that types and at once tells it is ready: nothing has kept the text yet.
+int runSessionChild()
+{
+    const QString folder = qEnvironmentVariable(kChildFolder);
+    Editor e(folder, qEnvironmentVariable(kChildData));
+    QObject::connect(e.form.get(), &Form1::ended, qApp, &QApplication::quit, Qt::QueuedConnection);
+    SessionSignals sessionEnd;
+    QObject::connect(&sessionEnd, &SessionSignals::received, e.form.get(), &Form1::endAtSessionEnd);
+    e.form->startUp();
+    e.form->show();
+    e.form->Text1->moveCursor(QTextCursor::End);
+    e.form->Text1->insertPlainText(typedText(QStringLiteral("signal")));
+    std::cout << (sessionEnd.isInstalled() ? "ready" : "no handler") << std::endl;
     return QApplication::exec();
 }
 
@@ -207,20 +226,110 @@ private slots:
                                                                                .replace(QStringLiteral("\n"), QStringLiteral("\r\n")))));
     }
 
-    void noDeletesTheOfferedFile()
+    void sessionEndKeepsTheLastTyping_data()
     {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void sessionEndKeepsTheLastTyping()
+    {
+        QFETCH(int, signalNumber);
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kChildMode), QStringLiteral("session"));
+        env.insert(QLatin1String(kChildData), data);
+        env.insert(QLatin1String(kChildFolder), dir.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QByteArray output;
+        while (!output.contains("\n") && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        QCOMPARE(output.trimmed(), QByteArray("ready"));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("tmp.htm"))));
+        ::kill(pid_t(child.processId()), signalNumber);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("tmp.htm"))));
+
+        const QStringList files = QDir(data + QStringLiteral("/recovery")).entryList({QStringLiteral("*.rec")});
+        QCOMPARE(files.size(), 1);
+        RecoveryRecord record;
+        QVERIFY(RecoveryStore::read(data + QStringLiteral("/recovery/") + files[0], record));
+        QVERIFY(record.text.endsWith(typedText(QStringLiteral("signal"))));
+
+        // The next start offers the page back.
+        Editor next(dir.path(), data);
+        next.host.answers << Answer::Yes;
+        QVERIFY(next.form->startUp());
+        QCOMPARE(next.host.messages.size(), 1);
+        QVERIFY(next.form->Text1->toPlainText().endsWith(typedText(QStringLiteral("signal"))));
+    }
+
+    void failingWritesAreReportedOnceAndOnlyTheLatestWaits()
+    {
+        QTemporaryDir dir;
+        // A file where the folder belongs: unwritable even for root.
+        const QString folder = dir.filePath(QStringLiteral("recovery"));
+        writeAll(folder, "x");
+        RecoveryStore store(folder);
+        QSignalSpy failures(&store, &RecoveryStore::failed);
+        RecoveryRecord record{QStringLiteral("a\n"), TextFormat(), QString(), dir.path(), dir.path(),
+                              QDateTime::currentDateTime()};
+        for (int i = 0; i < 20; ++i)
+            store.save(record);
+        store.flush();
+        QVERIFY(!store.saveNow(record).isEmpty());
+        QTRY_COMPARE(failures.size(), 1);
+        QVERIFY(!failures[0][0].toString().isEmpty());
+
+        // Writable again: of all the records asked for, the latest is the one written.
+        QVERIFY(QFile::remove(folder));
+        for (int i = 0; i < 50; ++i) {
+            record.text = QString::number(i);
+            store.save(record);
+        }
+        store.flush();
+        RecoveryRecord back;
+        QVERIFY(RecoveryStore::read(store.path(), back));
+        QCOMPARE(back.text, QStringLiteral("49"));
+        QCOMPARE(failures.size(), 1);
+    }
+
+    void answerAtTheOffer_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no deletes the file") << int(Answer::No) << false;
+        QTest::newRow("escape keeps it for the next start") << int(Answer::Cancel) << true;
+    }
+    void answerAtTheOffer()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, kept);
         QTemporaryDir dir;
         const QString data = dir.filePath(QStringLiteral("data"));
         QDir().mkpath(data + QStringLiteral("/recovery"));
         const QString left = data + QStringLiteral("/recovery/session-7-7.rec");
         writeAll(left, serializeRecovery({QStringLiteral("x\n"), TextFormat(), QString(), dir.path(),
                                           dir.path(), QDateTime::currentDateTime()}));
-        Editor e(dir.path(), data);
-        e.host.answers << Answer::No;
-        e.form->startUp();
-        QCOMPARE(e.host.messages.size(), 1);
-        QVERIFY(!QFile::exists(left));
-        QVERIFY(e.form->IsSaved);
+        {
+            Editor e(dir.path(), data);
+            e.host.answers << Answer(answer);
+            e.form->startUp();
+            QCOMPARE(e.host.messages.size(), 1);
+            QCOMPARE(QFile::exists(left), kept);
+            QVERIFY(e.form->IsSaved);
+        }
+        Editor again(dir.path(), data);
+        again.host.answers << Answer::Yes;
+        again.form->startUp();
+        QCOMPARE(again.host.messages.size(), kept ? 1 : 0);
+        QCOMPARE(again.form->Text1->toPlainText() == QStringLiteral("x\n"), kept);
     }
 };
 
@@ -228,6 +337,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    if (qEnvironmentVariable(kChildMode) == QLatin1String("session"))
+        return runSessionChild();
     if (qEnvironmentVariableIsSet(kChildMode))
         return runChild(qEnvironmentVariable(kChildMode));
     TestRecovery test;

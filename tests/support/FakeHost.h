@@ -28,8 +28,9 @@ public:
         QString title;
     };
 
-    // Scripted answers, taken in order. A message box with nothing queued
-    // answers Ok/Yes-less: Ok for Ok boxes, No for Yes/No, Cancel for Yes/No/Cancel.
+    // Scripted answers, taken in order (Cancel for a Yes/No box stands for
+    // Escape or its close button). A message box with nothing queued answers
+    // Ok/Yes-less: Ok for Ok boxes, No for Yes/No, Cancel for Yes/No/Cancel.
     QQueue<Answer> answers;
     QQueue<QString> inputs;       // input boxes; nothing queued reads as cancelled
     QQueue<QString> openPaths;    // open dialogs; nothing queued reads as cancelled

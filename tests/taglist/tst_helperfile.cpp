@@ -118,7 +118,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("broken");
 
-        QTest::newRow("odd number of fields") << cp1251(header() + "<p>, 1 \r\n\r\n");
+        QTest::newRow("odd number of fields") << cp1251(header() + "<p>, 1 \r\nlonely\r\n");
         QTest::newRow("count out of range") << cp1251(header() + "<p>, 40000 \r\n");
         QString many = header();
         for (int i = 0; i <= TagList::kCapacity; ++i)

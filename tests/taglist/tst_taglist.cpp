@@ -70,6 +70,10 @@ private slots:
         QTest::newRow("equal counts keep file order") << "a,5\r\nb,7\r\nc,5" << QStringList{"b=7", "a=5", "c=5"};
         QTest::newRow("negative below zero") << "n,-3\r\nz,0\r\nm,-32768" << QStringList{"z=0", "n=-3", "m=-32768"};
         QTest::newRow("Cyrillic text") << "<абв>, 1 " << QStringList{"<абв>=1"};
+        QTest::newRow("blank lines skipped")
+            << "\r\n" + kHeader + "\r\n<p>, 1 \r\n  \t \r\n\n<b>, 2 \r\n\r\n" << QStringList{"<b>=2", "<p>=1"};
+        QTest::newRow("blank line at the very end, no line end") << "<p>,1\n   " << QStringList{"<p>=1"};
+        QTest::newRow("field after a final comma still empty") << "<p>,\r\n\r\n<b>,1" << QStringList{"<b>=1"};
     }
     void readsFields()
     {
@@ -128,7 +132,6 @@ private slots:
         const QString range = QStringLiteral("число использований %1 вне пределов от -32768 до 32767");
         QTest::newRow("one field") << "a" << 1 << odd;
         QTest::newRow("odd field on the last line") << "a,1\r\nb" << 2 << odd;
-        QTest::newRow("empty line at the end") << kHeader + "<p>, 1 \r\n\r\n" << 6 << odd;
         QTest::newRow("extra comment line leaves one field over")
             << kHeader + "#extra\r\n<p>, 1 \r\n<b>, 2 \r\n" << 7 << odd;
         QTest::newRow("comma ending the last line") << "a,1,\r\n" << 1 << odd;
@@ -137,6 +140,7 @@ private slots:
         QTest::newRow("rounds out of range") << "b,32767.5" << 1 << range.arg("32767.5");
         QTest::newRow("many digits") << "b,123456789012345678901" << 1 << range.arg("123456789012345678901");
         QTest::newRow("range checked in a skipped pair") << "#b,40000" << 1 << range.arg("40000");
+        QTest::newRow("skipped blank lines counted") << "a,1\r\n\r\n \r\nb, 40000" << 4 << range.arg("40000");
         QTest::newRow("line counted inside quotes") << "\"a\r\nb\",1\r\n\"c\nd\",99999" << 4 << range.arg("99999");
         QTest::newRow("1001 entries") << kHeader + entryLines(1001) << 1005
                                       << QStringLiteral("записей больше 1000");
