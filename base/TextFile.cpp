@@ -237,6 +237,11 @@ QByteArray pageBytes(const QString &text, const TextFormat &format)
     return encodeText(withLineEnds(ended, format.lineEnd), format);
 }
 
+QByteArray previewBytes(const QString &text, const TextFormat &format)
+{
+    return encodeText(withLineEnds(text, format.lineEnd) + QStringLiteral("\r\n"), format);
+}
+
 QByteArray declaredCharset(QStringView head)
 {
     static const QRegularExpression meta(

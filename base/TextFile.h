@@ -40,6 +40,9 @@ QByteArray encodeText(const QString &text, const TextFormat &format);
 // A document's text ("\n" between lines) as its file holds it: ended by a line
 // end unless empty, with the format's line ends and encoding.
 QByteArray pageBytes(const QString &text, const TextFormat &format);
+// The preview file's bytes: the whole text with the format's line ends, then
+// one CR LF, whatever the text ends with.
+QByteArray previewBytes(const QString &text, const TextFormat &format);
 
 // The charset a page declares near its start (<meta charset=...> or the
 // http-equiv form), when Qt knows it; else empty.

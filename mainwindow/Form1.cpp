@@ -1,23 +1,24 @@
 #include "Form1.h"
 
+#include "DocumentFiles.h"
+#include "DocumentRules.h"
 #include "Form1Comforts.h"
-#include "SourceEdit.h"
-#include "TextSearch.h"
-#include "PreviewPage.h"
-#include "HtmlHighlighter.h"
-#include "Links.h"
-#include "Paths.h"
-#include "PreviewFile.h"
-#include "Recovery.h"
-#include "Replace.h"
 #include "Form2.h"
 #include "Form3.h"
 #include "Form4.h"
 #include "Form5.h"
+#include "HelpPages.h"
+#include "HtmlHighlighter.h"
+#include "Numbers.h"
 #include "PlacedControl.h"
+#include "PreviewControl.h"
+#include "Recovery.h"
+#include "RecoveryKeeper.h"
+#include "Replace.h"
+#include "SourceEdit.h"
+#include "TextSearch.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -33,63 +34,20 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace quillon {
 
 namespace {
 
-const QString kSaveQuestion = QStringLiteral("Текущий файл не был сохранен. Сохранить изменения?");
-const QString kExitTitle = QStringLiteral("Выход");
-const QString kOpenTitle = QStringLiteral("Открытие нового файла");
 const QString kFolderTip =
     QStringLiteral("Текущая папка, из которой ведется работа. Относительные ссылки работают относительно него.");
-
-// A page is held several times over while it is read, shown and previewed;
-// beyond this size that would no longer fit sensibly in memory.
-constexpr qint64 kLargestPage = 64 * 1024 * 1024;
 
 // Client area the window opens with, in twips.
 constexpr int kClientWidth = 9975;
 constexpr int kClientHeight = 7440;
 
-QList<FileFilter> pageFilters()
-{
-    return {{QStringLiteral("Страницы HTML"), {QStringLiteral("*.htm"), QStringLiteral("*.html")}},
-            {QStringLiteral("Все файлы"), {QStringLiteral("*")}}};
-}
-
-const QStringList &newPageTemplate()
-{
-    static const QStringList lines = {
-        QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"),
-        QStringLiteral("<html>"),
-        QStringLiteral("<head><title>"),
-        QString(),
-        QStringLiteral("</title></head>"),
-        QStringLiteral("<body>"),
-        QString(),
-        QString(),
-        QStringLiteral("</body>"),
-        QStringLiteral("</html>"),
-    };
-    return lines;
-}
-
-bool isPagePath(const QString &path)
-{
-    return path.endsWith(QStringLiteral("htm"), Qt::CaseInsensitive)
-           || path.endsWith(QStringLiteral("html"), Qt::CaseInsensitive);
-}
-
 } // namespace
-
-QString numberText(qint64 value)
-{
-    return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
-}
 
 Form1::Form1(Host &host, QWidget *parent)
     : QMainWindow(parent), helperFile(host.userDataFolder(), host.programFolder()), m_host(host)
@@ -97,6 +55,8 @@ Form1::Form1(Host &host, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orlanto HTML редактор"));
     createControls();
+    // Hidden until a help command shows it; the menu may reach it before start-up ends.
+    form2 = new Form2(m_host, this);
     m_comforts = new EditorComforts(*this, host, static_cast<SourceEdit *>(Text1));
     createMenu();
     setCentralWidget(Text1->parentWidget());
@@ -127,13 +87,6 @@ void Form1::createControls()
 
     WebBrowser1 = new QWebEngineView(client);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    auto *page = new PreviewPage(WebBrowser1);
-    WebBrowser1->setPage(page);
-    connect(page, &PreviewPage::linkClicked, this, &Form1::followLink, Qt::QueuedConnection);
-    connect(page, &PreviewPage::windowRequested, this, &Form1::openWindowOutside, Qt::QueuedConnection);
-    connect(page, &QWebEnginePage::loadStarted, this, [this] { m_previewLoading = true; });
-    connect(page, &QWebEnginePage::loadFinished, this, [this] { m_previewLoading = false; });
-    connect(page, &QWebEnginePage::loadingChanged, this, &Form1::onPreviewLoading);
 
     List1 = new QListWidget(client);
     List1->setObjectName(QStringLiteral("List1"));
@@ -191,31 +144,16 @@ void Form1::createControls()
     connect(Text1, &QPlainTextEdit::textChanged, this, &Form1::onTextChanged);
     connect(Option1, &QRadioButton::clicked, this, [this] { Trackers = 1; });
     connect(Option2, &QRadioButton::clicked, this, [this] { Trackers = 0; });
-    connect(Timer1, &QTimer::timeout, this, &Form1::UpdatePreview);
     connect(Timer2, &QTimer::timeout, this, &Form1::showIndicator);
 
     m_geometry = initialGeometry();
 
-    m_recovery = std::make_unique<RecoveryStore>(m_host.userDataFolder() + QStringLiteral("/recovery"));
-    m_preview = std::make_unique<PreviewFile>(m_host.userDataFolder() + QStringLiteral("/previews"),
-                                              m_host.cacheFolder());
-    // Kept a few seconds after typing pauses, and at least every 15 s while it goes on.
-    m_recoveryPause = new QTimer(this);
-    m_recoveryPause->setSingleShot(true);
-    m_recoveryPause->setInterval(2000);
-    m_recoveryDeadline = new QTimer(this);
-    m_recoveryDeadline->setSingleShot(true);
-    m_recoveryDeadline->setInterval(15000);
-    connect(m_recoveryPause, &QTimer::timeout, this, &Form1::keepRecovery);
-    connect(m_recoveryDeadline, &QTimer::timeout, this, &Form1::keepRecovery);
-    connect(m_recovery.get(), &RecoveryStore::failed, this, [this](const QString &reason) {
-        note(QStringLiteral("Копия для восстановления не сохраняется в папке «%1»: %2. Сохраните страницу, "
-                            "чтобы не потерять изменения.")
-                 .arg(m_recovery->folder(), reason));
-    });
-
-    m_disk = new PageDisk(this);
-    connect(m_disk, &PageDisk::changedOnDisk, this, &Form1::onPageChangedOnDisk);
+    m_preview = new PreviewControl(*this, m_host);
+    m_documents = new DocumentFiles(*this, m_host);
+    m_recovery = new RecoveryKeeper(
+        m_host, [this] { return recoveryRecord(); },
+        [this](const RecoveryRecord &record) { m_documents->restore(record); }, this);
+    connect(m_recovery, &RecoveryKeeper::failing, this, &Form1::note);
 }
 
 QAction *Form1::addCommand(QMenu *menu, const QString &caption, const QString &name,
@@ -255,7 +193,7 @@ void Form1::createMenu()
     beforeRecent->setObjectName(QStringLiteral("п3"));
     connect(addCommand(file, QStringLiteral("Предпросмотр на полном экране"), QStringLiteral("пред"),
                        QKeySequence(Qt::Key_F12)),
-            &QAction::triggered, this, [this] { openOutside(QUrl::fromLocalFile(m_preview->path())); });
+            &QAction::triggered, this, [this] { openOutside(QUrl::fromLocalFile(previewPath())); });
     separator(file, QStringLiteral("п2"));
     connect(addCommand(file, QStringLiteral("Выход"), QStringLiteral("ВЫход")), &QAction::triggered,
             this, &Form1::exitCommand);
@@ -303,9 +241,9 @@ void Form1::createMenu()
 
     QMenu *help = menu(nullptr, QStringLiteral("Справка"), QStringLiteral("Справка"));
     connect(addCommand(help, QStringLiteral("Вызов справки"), QStringLiteral("о"), QKeySequence(Qt::Key_F1)),
-            &QAction::triggered, this, [this] { form2->openPage(QStringLiteral("/Help/about.htm")); });
+            &QAction::triggered, this, [this] { form2->openPage(kHelpCallPage); });
     connect(addCommand(help, QStringLiteral("Справка по HTML"), QStringLiteral("хтмл")),
-            &QAction::triggered, this, [this] { form2->openPage(QStringLiteral("/Help/html.htm")); });
+            &QAction::triggered, this, [this] { form2->openPage(kHtmlHelpPage); });
 }
 
 QString Form1::sourceText() const
@@ -324,17 +262,13 @@ void Form1::onTextChanged()
 void Form1::markUnsaved()
 {
     IsSaved = false;
-    m_recoveryPause->start();
-    if (!m_recoveryDeadline->isActive())
-        m_recoveryDeadline->start();
+    m_recovery->changed();
 }
 
 void Form1::markSaved()
 {
     IsSaved = true;
-    m_recoveryPause->stop();
-    m_recoveryDeadline->stop();
-    m_recovery->remove();
+    m_recovery->saved();
 }
 
 RecoveryRecord Form1::recoveryRecord() const
@@ -345,78 +279,12 @@ RecoveryRecord Form1::recoveryRecord() const
 
 void Form1::keepRecovery()
 {
-    m_recoveryPause->stop();
-    m_recoveryDeadline->stop();
-    if (!IsSaved)
-        m_recovery->save(recoveryRecord());
+    m_recovery->keep(!IsSaved);
 }
 
 QString Form1::recoveryFile() const
 {
-    return m_recovery->path();
-}
-
-void Form1::offerRecovery(const QString &requested)
-{
-    bool restoredHere = false;
-    for (RecoveryStore::Orphan &orphan : m_recovery->claimOrphans()) {
-        if (!requested.isEmpty() && orphan.path != requested)
-            continue;
-        RecoveryRecord record;
-        if (!RecoveryStore::read(orphan.path, record)) {
-            const QString aside = RecoveryStore::setAside(orphan);
-            m_host.message(QStringLiteral("Файл восстановления «%1» повреждён, и текст из него прочитать "
-                                          "не удалось. Файл сохранён под именем «%2».")
-                               .arg(orphan.path, aside),
-                           Buttons::Ok, Icon::Error, QStringLiteral("Восстановление"));
-            continue;
-        }
-        if (requested.isEmpty()) {
-            const QString page = record.name.isEmpty() ? QStringLiteral("«без имени»")
-                                                       : QStringLiteral("«%1»").arg(record.name);
-            QString prompt = QStringLiteral("Редактор завершился аварийно, не сохранив страницу %1 в папке «%2». "
-                                            "Последнее изменение: %3.\n\nВосстановить её?")
-                                 .arg(page, record.folder,
-                                      QLocale(QLocale::Russian).toString(record.changed, QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-            if (restoredHere)
-                prompt += QStringLiteral(" Она откроется в новом окне редактора.");
-            const Answer answer = m_host.message(prompt, Buttons::YesNo, Icon::Warning, QStringLiteral("Восстановление"));
-            if (answer == Answer::Cancel) {
-                // Escape decides nothing: the page is offered again at the next start.
-                orphan.lock.reset();
-                continue;
-            }
-            if (answer != Answer::Yes) {
-                RecoveryStore::discard(orphan);
-                continue;
-            }
-        }
-        if (restoredHere) {
-            // This window holds a restored page already: another editor takes this one.
-            const QString path = orphan.path;
-            orphan.lock.reset();
-            m_host.launch(QCoreApplication::applicationFilePath(), {path});
-            continue;
-        }
-        restore(record);
-        m_recovery->flush();
-        RecoveryStore::discard(orphan);
-        restoredHere = true;
-    }
-}
-
-void Form1::restore(const RecoveryRecord &record)
-{
-    clrtmp();
-    // The file may hold anything by now; the restored text is compared with nothing.
-    m_disk->forget();
-    documentFormat = record.format;
-    Text1->setPlainText(record.text);
-    Text2->setText(record.name);
-    Text3->setText(record.folder);
-    moveToFolder(record.currentFolder);
-    showPreviewAfresh();
-    keepRecovery();
+    return m_recovery->file();
 }
 
 void Form1::replaceWholeText(const QString &text)
@@ -570,161 +438,39 @@ QString Form1::previewPath() const
 
 QString Form1::WritePreviewFile()
 {
-    return writePreview(sourceText());
-}
-
-QString Form1::writePreview(const QString &text)
-{
-    // A copy in the cache finds the site's files through the page's folder as its base.
-    auto bytes = [&] {
-        const QString shown = m_preview->inCache()
-                                  ? withBaseAddress(text, QUrl::fromLocalFile(CurrentFolder).toString())
-                                  : text;
-        return encodeText(withLineEnds(shown, documentFormat.lineEnd) + QStringLiteral("\r\n"),
-                          formatToWrite(text, documentFormat));
-    };
-    const QString before = m_preview->path();
-    const bool wasInCache = m_preview->inCache();
-    QString error = m_preview->write(bytes());
-    if (error.isEmpty() && m_preview->inCache() != wasInCache)
-        error = m_preview->write(bytes());
-    if (m_preview->path() != before) {
-        // The file stopped being the editor's or its folder failed: the view
-        // follows the preview to its new place.
-        note(m_preview->note());
-        m_previewMoved = true;
-    }
-    return error;
+    return m_preview->write(sourceText());
 }
 
 void Form1::UpdatePreview()
 {
-    // A big page may still be loading from the previous tick: the change stays
-    // pending instead of aborting that load, so the preview catches up.
-    if (!PreviewPending || m_previewLoading)
-        return;
-    PreviewPending = false;
-    WritePreviewFile();
-    refreshPreview();
-}
-
-void Form1::refreshPreview()
-{
-    if (m_previewMoved || m_showingErrorPage) {
-        navigatePreview();
-        return;
-    }
-    WebBrowser1->settings()->setDefaultTextEncoding(QString::fromLatin1(documentFormat.encoding));
-    m_previewLoading = !WebBrowser1->url().isEmpty();
-    WebBrowser1->reload();
-}
-
-void Form1::navigatePreview()
-{
-    m_previewMoved = false;
-    m_showingErrorPage = false;
-    WebBrowser1->settings()->setDefaultTextEncoding(QString::fromLatin1(documentFormat.encoding));
-    m_previewLoading = true;
-    WebBrowser1->setUrl(QUrl::fromLocalFile(m_preview->path()));
-}
-
-void Form1::onPreviewLoading(const QWebEngineLoadingInfo &info)
-{
-    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
-        return;
-    // The preview shows the editor's own page, never the engine's.
-    const QUrl address = info.url();
-    const QString what = address.isLocalFile() ? QStringLiteral("Файл «%1».").arg(address.toLocalFile())
-                                               : QStringLiteral("Адрес «%1».").arg(address.toString());
-    const QString reason = address.isLocalFile() ? unreadableReason(address.toLocalFile())
-                                                 : info.errorString();
-    showErrorPage(what, reason);
-}
-
-void Form1::showErrorPage(const QString &what, const QString &reason)
-{
-    m_showingErrorPage = true;
-    WebBrowser1->setHtml(previewErrorPage(what, reason));
-}
-
-void Form1::showPreviewAfresh()
-{
-    PreviewPending = false;
-    WritePreviewFile();
-    navigatePreview();
+    m_preview->update();
 }
 
 void Form1::refreshCommand()
 {
-    const QString error = WritePreviewFile();
-    if (!error.isEmpty()) {
-        const QString path = m_preview->path().isEmpty() ? previewFilePath(CurrentFolder) : m_preview->path();
-        m_host.message(QStringLiteral("Не удалось записать файл предпросмотра «%1»: %2.").arg(path, error),
-                       Buttons::Ok, Icon::Error);
-    }
-    refreshPreview();
+    m_preview->refreshCommand();
 }
 
 void Form1::setPreviewInterval(int milliseconds)
 {
-    m_previewInterval = milliseconds;
-    setPreviewTimerEnabled(m_previewTimerEnabled);
+    m_preview->setInterval(milliseconds);
 }
 
-void Form1::setPreviewTimerEnabled(bool enabled)
+void Form1::followLink(const QUrl &address)
 {
-    // An interval of 0 means the timer never fires, enabled or not.
-    m_previewTimerEnabled = enabled;
-    Timer1->setInterval(m_previewInterval);
-    if (enabled && m_previewInterval > 0)
-        Timer1->start();
-    else
-        Timer1->stop();
+    m_preview->followLink(address);
+}
+
+void Form1::openLinkedPage(const QString &path, const QString &address)
+{
+    m_documents->openLinkedPage(path, address);
 }
 
 void Form1::openOutside(const QUrl &address)
 {
     const QString target = address.isLocalFile() ? address.toLocalFile() : address.toString();
-    if (!m_host.launch(kDesktopOpener, {target})) {
-        m_host.message(QStringLiteral("Не удалось запустить программу «%1», чтобы открыть «%2».")
-                           .arg(kDesktopOpener, target),
-                       Buttons::Ok, Icon::Error);
-    }
-}
-
-void Form1::openWindowOutside(const QUrl &address)
-{
-    if (opensOutside(address))
-        openOutside(address);
-}
-
-void Form1::followLink(const QUrl &address)
-{
-    switch (linkAction(address, LinkUrl, Trackers, m_preview->fileName())) {
-    case LinkAction::OpenOutside:
-        openOutside(address);
-        return;
-    case LinkAction::Refuse:
-        return;
-    case LinkAction::Stay:
-        WebBrowser1->setUrl(address);
-        return;
-    case LinkAction::OpenInEditor:
-        break;
-    }
-    const QString path = localPathOf(address);
-    const QFileInfo target(path);
-    if (!target.isFile() || !target.isReadable()) {
-        // Not a page the editor can open: the preview shows what it can of it.
-        WebBrowser1->setUrl(address);
-        return;
-    }
-    if (!saveQuestion(kOpenTitle, Buttons::YesNoCancel))
-        return;
-    if (!openPage(path))
-        return;
-    LinkUrl = address.toString();
-    markSaved();
+    if (!m_host.launch(kDesktopOpener, {target}))
+        m_host.message(launchFailure(kDesktopOpener, target), Buttons::Ok, Icon::Error);
 }
 
 void Form1::applyLayout()
@@ -747,7 +493,6 @@ void Form1::resizeEvent(QResizeEvent *event)
 
 bool Form1::startUp()
 {
-    form2 = new Form2(m_host, this);
     form2->Label5->setText(QStringLiteral("Текущая версия: 1.") + numberText(m_host.revision()));
     // No box at start-up: the window is not even shown yet.
     if (!LoadHelper())
@@ -766,222 +511,62 @@ bool Form1::startUp()
     PreviewPending = true;
     const QString startFolder = m_host.workingDirectory();
     Text3->setText(startFolder);
-    setCurrentFolder(startFolder);
-    showPreviewAfresh();
-    setPreviewTimerEnabled(true);
+    m_documents->setCurrentFolder(startFolder);
+    m_preview->showAfresh();
+    m_preview->setTimerEnabled(true);
     Timer2->start();
 
-    QString path = m_host.commandLine();
-    if (path.isEmpty()) {
-        offerRecovery(QString());
+    const StartArgument start = startArgument(m_host.commandLine(), m_recovery->folder());
+    const QString &path = start.path;
+    switch (start.request) {
+    case StartRequest::Nothing:
+        m_recovery->offer(QString());
         return true;
-    }
-    QString folder;
-    QString name;
-    Split(path, folder, name);
-    if (folder == m_recovery->folder()) {
-        offerRecovery(path);
+    case StartRequest::OfferRecovery:
+        m_recovery->offer(path);
         return true;
-    }
-    if (!isPagePath(path)) {
-        if (!m_host.launch(kDesktopOpener, {path})) {
-            m_host.message(QStringLiteral("Не удалось запустить программу «%1», чтобы открыть «%2».")
-                               .arg(kDesktopOpener, path),
-                           Buttons::Ok, Icon::Error);
-        }
+    case StartRequest::HandToDesktop:
+        openOutside(QUrl::fromLocalFile(path));
         m_ended = true;
         return false;
+    case StartRequest::OpenPage:
+        break;
     }
-    if (QFileInfo(path).isRelative())
-        path = QFileInfo(QDir(startFolder), path).absoluteFilePath();
-    if (openPage(path))
+    // A relative path is taken from the folder the editor started in.
+    if (m_documents->openPage(QFileInfo(QDir(startFolder), path).absoluteFilePath()))
         markSaved();
-    offerRecovery(QString());
-    return true;
-}
-
-void Form1::moveToFolder(const QString &folder)
-{
-    // The folder part of a page at the root is empty.
-    if (m_host.changeWorkingDirectory(folder.isEmpty() ? QStringLiteral("/") : folder))
-        setCurrentFolder(m_host.workingDirectory());
-}
-
-void Form1::setCurrentFolder(const QString &workingDirectory)
-{
-    CurrentFolder = corrcpath(workingDirectory);
-    const QString document = Text2->text().isEmpty() ? QString() : Text3->text() + QLatin1Char('/') + Text2->text();
-    m_preview->moveTo(CurrentFolder, document);
-    if (!m_preview->note().isEmpty())
-        note(m_preview->note());
-}
-
-bool Form1::openPage(const QString &path)
-{
-    // The page is read before anything is changed: one that cannot be opened
-    // leaves the page and the preview as they were.
-    if (!opener(path))
-        return false;
-    m_comforts->pageUsed(path);
+    m_recovery->offer(QString());
     return true;
 }
 
 bool Form1::opener(QString files)
 {
-    if (files.isEmpty())
-        return false;
-    QString folder;
-    QString name;
-    Split(files, folder, name);
-    const qint64 size = QFileInfo(files).size();
-    if (size > kLargestPage) {
-        m_host.message(QStringLiteral("Файл «%1» слишком велик для редактора: %2 МБ, а открыть можно "
-                                      "страницу не больше %3 МБ.")
-                           .arg(files)
-                           .arg(size / (1024 * 1024))
-                           .arg(kLargestPage / (1024 * 1024)),
-                       Buttons::Ok, Icon::Error);
-        return false;
-    }
-    const ReadResult read = readFileBytes(files);
-    if (!read.ok) {
-        m_host.message(QStringLiteral("Не удалось открыть файл «%1»: %2.").arg(files, read.error),
-                       Buttons::Ok, Icon::Error);
-        return false;
-    }
-    clrtmp();
-    setPreviewTimerEnabled(false);
-    LinkUrl = reportedAddress(files);
-    TextFormat format;
-    const QString text = documentText(decodeFile(read.bytes, format));
-    documentFormat = format;
-    Text1->setPlainText(text);
-    m_disk->follow(files, read.bytes, text);
-    Text2->setText(name);
-    Text3->setText(folder);
-    moveToFolder(folder);
-    writePreview(text);
-    navigatePreview();
-    setPreviewTimerEnabled(true);
-    return true;
-}
-
-bool Form1::saveQuestion(const QString &title, Buttons buttons)
-{
-    if (IsSaved)
-        return true;
-    switch (m_host.message(kSaveQuestion, buttons, Icon::Warning, title)) {
-    case Answer::Yes:
-        return Text2->text().isEmpty() ? saveDocumentAs() : saveDocument();
-    case Answer::No:
-        return true;
-    default:
-        return false;
-    }
+    return m_documents->opener(files);
 }
 
 bool Form1::newDocument()
 {
-    if (!saveQuestion(kExitTitle, Buttons::YesNoCancel))
-        return false;
-    clrtmp();
-    documentFormat = TextFormat();
-    m_disk->forget();
-    Text1->clear();
-    for (const QString &line : newPageTemplate())
-        AddStr(line);
-    // A new page starts with nothing to undo and the caret at its top.
-    Text1->document()->clearUndoRedoStacks();
-    Text1->moveCursor(QTextCursor::Start);
-    Trackers = 0;
-    markSaved();
-    return true;
+    return m_documents->newDocument();
 }
 
 bool Form1::openDocument()
 {
-    if (!saveQuestion(kOpenTitle, Buttons::YesNoCancel))
-        return false;
-    const QString path = m_host.openFileName(pageFilters(), Text3->text());
-    return !path.isEmpty() && openChosenPage(path);
+    return m_documents->openDocument();
 }
 
 bool Form1::openRecentPage(const QString &path)
 {
-    return saveQuestion(kOpenTitle, Buttons::YesNoCancel) && openChosenPage(path);
-}
-
-bool Form1::openChosenPage(const QString &path)
-{
-    if (!openPage(path))
-        return false;
-    markSaved();
-    return true;
-}
-
-bool Form1::writeDocument(const QString &path)
-{
-    if (!mayOverwrite(path))
-        return false;
-    const QString text = sourceText();
-    const TextFormat format = formatToWrite(text, documentFormat);
-    // A page saved without an edit keeps its bytes, mixed line ends and all.
-    const std::optional<QByteArray> unchanged = m_disk->unchangedBytes(text);
-    const QByteArray bytes = unchanged ? *unchanged : pageBytes(text, format);
-    QString safetyCopy;
-    const QString error =
-        savePage(path, bytes, m_host.userDataFolder() + QStringLiteral("/safety-copies"), &safetyCopy);
-    if (!error.isEmpty()) {
-        m_host.message(QStringLiteral("Не удалось сохранить файл «%1»: %2.").arg(path, error),
-                       Buttons::Ok, Icon::Error);
-        return false;
-    }
-    if (!unchanged)
-        documentFormat = format;
-    m_disk->follow(path, bytes, text);
-    if (!safetyCopy.isEmpty())
-        note(QStringLiteral("У файла есть другие имена (жёсткие ссылки), поэтому он записан на месте; "
-                            "прежнее содержимое сохранено в «%1».")
-                 .arg(safetyCopy));
-    return true;
+    return m_documents->openRecentPage(path);
 }
 
 bool Form1::saveDocument()
 {
-    if (Text2->text().isEmpty())
-        return saveDocumentAs();
-    if (!writeDocument(Text3->text() + QLatin1Char('/') + Text2->text()))
-        return false;
-    markSaved();
-    return true;
+    return m_documents->saveDocument();
 }
 
 bool Form1::saveDocumentAs()
 {
-    Trackers = 0;
-    clrtmp();
-    const QString chosen = m_host.saveFileName(pageFilters(), Text3->text());
-    if (chosen.isEmpty())
-        return false;
-    // The dialog asked about replacing the name typed, not the one completed here.
-    QString path = withPageExtension(chosen);
-    if (path != chosen && QFileInfo::exists(path)
-        && m_host.message(QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(path), Buttons::YesNo,
-                          Icon::Warning, QStringLiteral("Сохранить как"))
-               != Answer::Yes)
-        return false;
-    if (!writeDocument(path))
-        return false;
-    QString folder;
-    QString name;
-    Split(path, folder, name);
-    Text2->setText(name);
-    Text3->setText(folder);
-    moveToFolder(folder);
-    showPreviewAfresh();
-    markSaved();
-    m_comforts->pageUsed(path);
-    return true;
+    return m_documents->saveDocumentAs();
 }
 
 void Form1::storeWindowSettings()
@@ -998,7 +583,7 @@ void Form1::storeWindowSettings()
 void Form1::exitCommand()
 {
     storeWindowSettings();
-    if (!saveQuestion(kExitTitle, Buttons::YesNoCancel))
+    if (!m_documents->saveQuestion(QStringLiteral("Выход"), Buttons::YesNoCancel))
         return;
     endProgram();
 }
@@ -1011,7 +596,7 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     storeWindowSettings();
     // Ending after a cancelled or failed save would lose the work: the window stays.
-    if (!saveQuestion(kExitTitle, Buttons::YesNo)) {
+    if (!m_documents->saveQuestion(QStringLiteral("Выход"), Buttons::YesNo)) {
         event->ignore();
         return;
     }
@@ -1022,8 +607,7 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::endProgram()
 {
     m_preview->release();
-    m_recovery->remove();
-    m_recovery->flush();
+    m_recovery->end();
     if (const QString error = SaveHelper(); !error.isEmpty())
         m_host.message(helperFile.saveFailureMessage(error), Buttons::Ok, Icon::Error);
     closeWindows();
@@ -1034,7 +618,7 @@ void Form1::endAtSessionEnd()
     if (m_ended)
         return;
     if (!IsSaved)
-        m_recovery->saveNow(recoveryRecord());
+        m_recovery->keepNow();
     clrtmp();
     closeWindows();
 }
@@ -1042,7 +626,7 @@ void Form1::endAtSessionEnd()
 void Form1::closeWindows()
 {
     m_ended = true;
-    setPreviewTimerEnabled(false);
+    m_preview->setTimerEnabled(false);
     Timer2->stop();
     form2->hide();
     for (QWidget *tool : std::initializer_list<QWidget *>{form3, form4, form5}) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Layout.h"
-#include "PageDisk.h"
 #include "TextFile.h"
 #include "Host.h"
 #include "HelperFile.h"
@@ -20,7 +19,6 @@ class QListWidget;
 class QPlainTextEdit;
 class QRadioButton;
 class QTimer;
-class QWebEngineLoadingInfo;
 class QWebEngineView;
 
 namespace quillon {
@@ -29,9 +27,10 @@ class Form2;
 class Form3;
 class Form4;
 class Form5;
+class DocumentFiles;
 class EditorComforts;
-class PreviewFile;
-class RecoveryStore;
+class PreviewControl;
+class RecoveryKeeper;
 struct RecoveryRecord;
 
 // The main editor window: the source box, the live preview, the tag list and
@@ -87,9 +86,6 @@ public:
     bool opener(QString files);
     void clrtmp();
     QString WritePreviewFile();
-    // The preview file actually written: "tmp.htm" beside the page, or
-    // another name or place when that one is not the editor's to write.
-    QString previewPath() const;
     void UpdatePreview();
     void applyLayout();
     void refreshCommand();
@@ -115,12 +111,17 @@ public:
     void exitCommand();
 
     bool hasEnded() const { return m_ended; }
+    // The preview file actually written: "tmp.htm" beside the page, or
+    // another name or place when that one is not the editor's to write.
+    QString previewPath() const;
     // This editor's recovery file, written while the page has unsaved changes.
     QString recoveryFile() const;
     // Writes the recovery file now (it is otherwise written after a pause in typing).
     void keepRecovery();
     // Shows a note that needs no answer in the status area under the window.
     void note(const QString &text);
+    // Hands an address to the user's own program (browser, mail, text editor).
+    void openOutside(const QUrl &address);
     // Find bar, go to line, zoom, recent pages, closing tags.
     EditorComforts *comforts() const { return m_comforts; }
 
@@ -138,6 +139,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The parts of the window: they work on its controls and state.
+    friend class DocumentFiles;
+    friend class PreviewControl;
+
     void createControls();
     void createMenu();
     QAction *addCommand(QMenu *menu, const QString &caption, const QString &name,
@@ -148,76 +153,33 @@ private:
     void showEncoding();
     // The page has unsaved changes, whether its text changed or its file went away.
     void markUnsaved();
-    // Another program changed or deleted the page's file.
-    void onPageChangedOnDisk(PageDisk::Change change);
-    void reloadPage();
-    // Before a save over the page's own file: asks when another program changed it.
-    bool mayOverwrite(const QString &path);
-
-    // Asks whether to save unsaved changes. False when the calling command must
-    // stop: Cancel, or Yes followed by a save that was cancelled or failed.
-    bool saveQuestion(const QString &title, Buttons buttons);
-    bool writeDocument(const QString &path);
+    // The document counts as saved; nothing is left to recover.
+    void markSaved();
+    RecoveryRecord recoveryRecord() const;
+    void openLinkedPage(const QString &path, const QString &address);
+    PreviewControl &preview() { return *m_preview; }
     void storeWindowSettings();
     // The common end of both shut-down paths, after the save question.
     void endProgram();
     void closeWindows();
-    void navigatePreview();
-    void onPreviewLoading(const QWebEngineLoadingInfo &info);
-    void showErrorPage(const QString &what, const QString &reason);
-    // A new window the user's click asked for: web and mail addresses only.
-    void openWindowOutside(const QUrl &address);
-    QString writePreview(const QString &text);
-    // The document counts as saved; nothing is left to recover.
-    void markSaved();
-    RecoveryRecord recoveryRecord() const;
-    // Offers back the pages of editors that ended without saving them (or only
-    // the one named), restoring the first the user accepts into this window.
-    void offerRecovery(const QString &requested);
-    void restore(const RecoveryRecord &record);
     void replaceWholeText(const QString &text);
     // Shows a tool window, creating it first when it was closed (or never opened).
     template<typename Window, typename Create>
     void showTool(QPointer<Window> &window, Create create);
-    void refreshPreview();
-    // Writes the preview file and points the view at it, whatever it showed.
-    void showPreviewAfresh();
-    void setPreviewTimerEnabled(bool enabled);
-    // Hands an address to the user's own program (browser, mail).
-    void openOutside(const QUrl &address);
-    void setCurrentFolder(const QString &workingDirectory);
-    // Makes a page's folder the working directory and the preview's home.
-    void moveToFolder(const QString &folder);
-    // Replaces the document by the page at path, the way a chosen file is opened.
-    bool openPage(const QString &path);
-    // Opens a page the user chose; it then counts as saved.
-    bool openChosenPage(const QString &path);
 
     Host &m_host;
     EditorComforts *m_comforts = nullptr;
+    PreviewControl *m_preview = nullptr;
+    DocumentFiles *m_documents = nullptr;
+    RecoveryKeeper *m_recovery = nullptr;
     WindowGeometry m_geometry;
     bool m_ended = false;
     QAction *m_undoReplace = nullptr;
     QString m_textBeforeReplace;
     bool m_replacing = false;
-    std::unique_ptr<RecoveryStore> m_recovery;
-    PageDisk *m_disk = nullptr;
     QLabel *m_encoding = nullptr;
-    bool m_askingAboutDisk = false;
-    QTimer *m_recoveryPause = nullptr;
-    QTimer *m_recoveryDeadline = nullptr;
     // Set while a key moves the selection of the tag list: that counts as a choice.
     bool m_listKeyPressed = false;
-    bool m_previewLoading = false;
-    bool m_previewTimerEnabled = false;
-    int m_previewInterval = 500;
-    std::unique_ptr<PreviewFile> m_preview;
-    // The preview file changed place: the view is pointed at it, not reloaded.
-    bool m_previewMoved = false;
-    bool m_showingErrorPage = false;
 };
-
-// Number text as the settings hold it: a blank before a number that is not negative.
-QString numberText(qint64 value);
 
 } // namespace quillon

@@ -1,5 +1,7 @@
 #include "TagList.h"
 
+#include "Numbers.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -163,8 +165,7 @@ QString fieldText(const QString &text)
 
 QString countText(qint16 count)
 {
-    const QString digits = QString::number(count);
-    return (count >= 0 ? QStringLiteral(" ") : QString()) + digits + QLatin1Char(' ');
+    return numberText(count) + QLatin1Char(' ');
 }
 
 } // namespace

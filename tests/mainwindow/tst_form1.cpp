@@ -86,6 +86,11 @@ private slots:
         QCOMPARE(e.form->windowTitle(), QStringLiteral("Orlanto HTML редактор"));
         QCOMPARE(readAll(e.path(QStringLiteral("tmp.htm"))), kTemplate + "\r\n");
         QVERIFY(e.form->form2);
+        // The help window exists before start-up ends: the menu may reach it at any time.
+        EditorFixture early;
+        early.create();
+        early.action(QStringLiteral("о"))->trigger();
+        QVERIFY(early.form->form2->isVisible());
         QCOMPARE(e.form->form2->findChild<QLabel *>(QStringLiteral("Label5"))->text(),
                  QStringLiteral("Текущая версия: 1. 18"));
     }

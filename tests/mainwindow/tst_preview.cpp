@@ -424,6 +424,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(e.page(), QStringLiteral("window.scrollY")).toInt(), 1500, 3000);
     }
 
+    // A dead page process or a load that never ends does not stop the preview for good.
+    void previewRecoversFromALoadThatNeverEnds_data()
+    {
+        QTest::addColumn<bool>("processDied");
+        QTest::newRow("page process died") << true;
+        QTest::newRow("load never ends") << false;
+    }
+    void previewRecoversFromALoadThatNeverEnds()
+    {
+        QFETCH(bool, processDied);
+        Editor e;
+        e.action(QStringLiteral("вручную"))->trigger();
+        QSignalSpy loaded(e.page(), &QWebEnginePage::loadFinished);
+        QVERIFY(loaded.wait(10000) || !loaded.isEmpty());
+        // A load starts and its end is never heard of.
+        QObject::disconnect(e.page(), &QWebEnginePage::loadFinished, nullptr, nullptr);
+        QSignalSpy ended(e.page(), &QWebEnginePage::loadFinished);
+        e.form->refreshCommand();
+        QVERIFY(ended.wait(10000));
+        e.form->Text1->setPlainText(QStringLiteral("<p>after</p>"));
+        e.form->UpdatePreview();
+        QVERIFY(e.form->PreviewPending);
+        if (processDied) {
+            emit e.page()->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 9);
+        } else {
+            auto *limit = e.form->findChild<QTimer *>(QStringLiteral("PreviewLoadLimit"));
+            QVERIFY(limit && limit->isActive());
+            limit->start(1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT((e.form->UpdatePreview(), !e.form->PreviewPending), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluate(e.page(), QStringLiteral("document.body ? document.body.innerText : ''")).toString()
+                == QStringLiteral("after"),
+            10000);
+    }
+
     void tickDuringALoadWaitsForIt()
     {
         Editor e;

@@ -1,0 +1,231 @@
+#include "PreviewControl.h"
+
+#include "DocumentRules.h"
+#include "Form1.h"
+#include "Links.h"
+#include "Paths.h"
+#include "PreviewFile.h"
+#include "PreviewPage.h"
+#include "TextFile.h"
+
+#include <QUrl>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace quillon {
+
+namespace {
+
+constexpr int kLongestLoadMs = 60000;
+
+} // namespace
+
+PreviewControl::PreviewControl(Form1 &form, Host &host)
+    : QObject(&form), m_form(form), m_host(host),
+      m_file(std::make_unique<PreviewFile>(host.userDataFolder() + QStringLiteral("/previews"), host.cacheFolder())),
+      m_loadLimit(this)
+{
+    QWebEngineView *view = m_form.WebBrowser1;
+    auto *page = new PreviewPage(view);
+    view->setPage(page);
+    connect(page, &PreviewPage::linkClicked, this, &PreviewControl::followLink, Qt::QueuedConnection);
+    connect(page, &PreviewPage::windowRequested, this, &PreviewControl::openWindow, Qt::QueuedConnection);
+    connect(page, &QWebEnginePage::loadStarted, this, &PreviewControl::loadStarted);
+    connect(page, &QWebEnginePage::loadFinished, this, &PreviewControl::loadEnded);
+    connect(page, &QWebEnginePage::loadingChanged, this, &PreviewControl::onLoadingChanged);
+    // The page's process died: the next tick shows the page afresh.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        loadEnded();
+        m_navigateNext = true;
+        m_form.PreviewPending = true;
+    });
+    m_loadLimit.setObjectName(QStringLiteral("PreviewLoadLimit"));
+    m_loadLimit.setSingleShot(true);
+    m_loadLimit.setInterval(kLongestLoadMs);
+    connect(&m_loadLimit, &QTimer::timeout, this, [this] { m_loading = false; });
+    connect(m_form.Timer1, &QTimer::timeout, this, &PreviewControl::update);
+}
+
+PreviewControl::~PreviewControl() = default;
+
+void PreviewControl::moveTo(const QString &folder, const QString &documentPath)
+{
+    m_file->moveTo(folder, documentPath);
+    if (!m_file->note().isEmpty())
+        m_form.note(m_file->note());
+}
+
+QString PreviewControl::write(const QString &text)
+{
+    const TextFormat format = formatToWrite(text, m_form.documentFormat);
+    // A copy in the cache finds the site's files through the page's folder as its base.
+    auto bytes = [&] {
+        const QString shown = m_file->inCache()
+                                  ? withBaseAddress(text, QUrl::fromLocalFile(m_form.CurrentFolder).toString())
+                                  : text;
+        return previewBytes(shown, format);
+    };
+    const QString before = m_file->path();
+    const bool wasInCache = m_file->inCache();
+    QString error = m_file->write(bytes());
+    if (error.isEmpty() && m_file->inCache() != wasInCache)
+        error = m_file->write(bytes());
+    if (m_file->path() != before) {
+        // The file stopped being the editor's or its folder failed: the view
+        // follows the preview to its new place.
+        m_form.note(m_file->note());
+        m_navigateNext = true;
+    }
+    return error;
+}
+
+void PreviewControl::remove()
+{
+    m_file->remove();
+}
+
+void PreviewControl::release()
+{
+    m_file->release();
+}
+
+QString PreviewControl::path() const
+{
+    return m_file->path();
+}
+
+QString PreviewControl::fileName() const
+{
+    return m_file->fileName();
+}
+
+void PreviewControl::update()
+{
+    // A big page may still be loading from the previous tick: the change stays
+    // pending instead of aborting that load, so the preview catches up.
+    if (!m_form.PreviewPending || m_loading)
+        return;
+    m_form.PreviewPending = false;
+    write(m_form.sourceText());
+    reload();
+}
+
+void PreviewControl::reload()
+{
+    if (m_navigateNext) {
+        navigate();
+        return;
+    }
+    QWebEngineView *view = m_form.WebBrowser1;
+    view->settings()->setDefaultTextEncoding(QString::fromLatin1(m_form.documentFormat.encoding));
+    if (!view->url().isEmpty())
+        loadStarted();
+    view->reload();
+}
+
+void PreviewControl::navigate()
+{
+    m_navigateNext = false;
+    QWebEngineView *view = m_form.WebBrowser1;
+    view->settings()->setDefaultTextEncoding(QString::fromLatin1(m_form.documentFormat.encoding));
+    loadStarted();
+    view->setUrl(QUrl::fromLocalFile(m_file->path()));
+}
+
+void PreviewControl::showAfresh()
+{
+    m_form.PreviewPending = false;
+    write(m_form.sourceText());
+    navigate();
+}
+
+void PreviewControl::refreshCommand()
+{
+    const QString error = write(m_form.sourceText());
+    if (!error.isEmpty()) {
+        const QString shown = m_file->path().isEmpty() ? previewFilePath(m_form.CurrentFolder) : m_file->path();
+        m_host.message(QStringLiteral("Не удалось записать файл предпросмотра «%1»: %2.").arg(shown, error),
+                       Buttons::Ok, Icon::Error);
+    }
+    reload();
+}
+
+void PreviewControl::setInterval(int milliseconds)
+{
+    m_interval = milliseconds;
+    setTimerEnabled(m_timerEnabled);
+}
+
+void PreviewControl::setTimerEnabled(bool enabled)
+{
+    // An interval of 0 means the timer never fires, enabled or not.
+    m_timerEnabled = enabled;
+    QTimer *timer = m_form.Timer1;
+    timer->setInterval(m_interval);
+    if (enabled && m_interval > 0)
+        timer->start();
+    else
+        timer->stop();
+}
+
+void PreviewControl::loadStarted()
+{
+    m_loading = true;
+    m_loadLimit.start();
+}
+
+void PreviewControl::loadEnded()
+{
+    m_loading = false;
+    m_loadLimit.stop();
+}
+
+void PreviewControl::onLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return;
+    // The preview shows the editor's own page, never the engine's.
+    const QUrl address = info.url();
+    const QString what = address.isLocalFile() ? QStringLiteral("Файл «%1».").arg(address.toLocalFile())
+                                               : QStringLiteral("Адрес «%1».").arg(address.toString());
+    const QString reason = address.isLocalFile() ? unreadableReason(address.toLocalFile()) : info.errorString();
+    showErrorPage(what, reason);
+}
+
+void PreviewControl::showErrorPage(const QString &what, const QString &reason)
+{
+    m_navigateNext = true;
+    m_form.WebBrowser1->setHtml(previewErrorPage(what, reason));
+}
+
+void PreviewControl::openWindow(const QUrl &address)
+{
+    if (opensOutside(address))
+        m_form.openOutside(address);
+}
+
+void PreviewControl::followLink(const QUrl &address)
+{
+    switch (linkAction(address, m_form.LinkUrl, m_form.Trackers, m_file->fileName())) {
+    case LinkAction::OpenOutside:
+        m_form.openOutside(address);
+        return;
+    case LinkAction::Refuse:
+        return;
+    case LinkAction::Stay:
+        m_form.WebBrowser1->setUrl(address);
+        return;
+    case LinkAction::OpenInEditor:
+        break;
+    }
+    const QString path = localPathOf(address);
+    if (!canOpenInEditor(path)) {
+        // Not a page the editor can open: the preview shows what it can of it.
+        m_form.WebBrowser1->setUrl(address);
+        return;
+    }
+    m_form.openLinkedPage(path, address.toString());
+}
+
+} // namespace quillon

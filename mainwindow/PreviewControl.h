@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class QUrl;
+class QWebEngineLoadingInfo;
+
+namespace quillon {
+
+class Form1;
+class Host;
+class PreviewFile;
+
+// The main window's live preview: the preview file, the refresh timer's ticks,
+// the loading state of the view, reloads and navigations, the editor's own
+// error pages and the links the user clicks in the preview.
+class PreviewControl : public QObject {
+    Q_OBJECT
+
+public:
+    PreviewControl(Form1 &form, Host &host);
+    ~PreviewControl() override;
+
+    // The preview file: chosen for a folder, written, deleted.
+    void moveTo(const QString &folder, const QString &documentPath);
+    QString write(const QString &text);
+    void remove();
+    void release();
+    QString path() const;
+    QString fileName() const;
+
+    // A tick of the refresh timer: a pending change is written and shown.
+    void update();
+    // "ОБновить": writes whatever is pending and reloads, telling what failed.
+    void refreshCommand();
+    // Writes the file and points the view at it, whatever it showed.
+    void showAfresh();
+    void navigate();
+
+    void setInterval(int milliseconds);
+    void setTimerEnabled(bool enabled);
+
+    void followLink(const QUrl &address);
+    // A new window the user's click asked for: web and mail addresses only.
+    void openWindow(const QUrl &address);
+
+private:
+    void reload();
+    void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void loadStarted();
+    void loadEnded();
+    void showErrorPage(const QString &what, const QString &reason);
+
+    Form1 &m_form;
+    Host &m_host;
+    std::unique_ptr<PreviewFile> m_file;
+    bool m_loading = false;
+    // A load that never ends (the engine hangs or its process died) must not
+    // stop the preview for good: after this long the next tick may go on.
+    QTimer m_loadLimit;
+    bool m_timerEnabled = false;
+    int m_interval = 500;
+    // The file changed place, or the view shows the editor's error page: the
+    // next refresh points the view at the file instead of reloading.
+    bool m_navigateNext = false;
+};
+
+} // namespace quillon

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace quillon {
+
+class Host;
+class RecoveryStore;
+struct RecoveryRecord;
+
+// Keeps the page's unsaved text in a recovery file a few seconds after typing
+// pauses (and at least every 15 s while it goes on), and offers back at start
+// the pages that editors left when they ended without saving.
+class RecoveryKeeper : public QObject {
+    Q_OBJECT
+
+public:
+    using Snapshot = std::function<RecoveryRecord()>;
+    using Restore = std::function<void(const RecoveryRecord &)>;
+
+    // snapshot gives the page as it stands; restore puts a record back into the window.
+    RecoveryKeeper(Host &host, Snapshot snapshot, Restore restore, QObject *parent = nullptr);
+    ~RecoveryKeeper() override;
+
+    // The text changed: a copy is due after the next pause.
+    void changed();
+    // The page counts as saved: nothing is left to recover.
+    void saved();
+    // Writes the copy now if the page is unsaved.
+    void keep(bool unsaved);
+    // Writes the copy at once, without waiting for the writer (the session ends).
+    void keepNow();
+    // The program ends normally: the copy goes.
+    void end();
+
+    QString file() const;
+    QString folder() const;
+    // Offers back the pages of editors that ended without saving them (or only
+    // the one named), restoring the first the user accepts into this window.
+    void offer(const QString &requested);
+
+signals:
+    // Copies cannot be written; the reason is in Russian.
+    void failing(const QString &note);
+
+private:
+    Host &m_host;
+    Snapshot m_snapshot;
+    Restore m_restore;
+    std::unique_ptr<RecoveryStore> m_store;
+    QTimer m_pause;
+    QTimer m_deadline;
+};
+
+} // namespace quillon
