@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "PlacedControl.h"
 #include "QtHost.h"
 #include "SessionSignals.h"
 
@@ -21,10 +22,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(icon);
     // The windows are measured for a small, narrow dialog face at 96 dpi; this
     // size and width let every caption fit its box.
-    QFont face = QApplication::font();
-    face.setPointSizeF(8);
-    face.setStretch(QFont::Condensed);
-    QApplication::setFont(face);
+    QApplication::setFont(quillon::dialogFace(QApplication::font()));
 
     // Qt's own texts (standard buttons, file dialogs) in Russian.
     QTranslator qtTexts;

@@ -54,6 +54,7 @@ Form1::Form1(Host &host, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orlanto HTML редактор"));
+    useDialogFace(this);
     createControls();
     // Hidden until a help command shows it; the menu may reach it before start-up ends.
     form2 = new Form2(m_host, this);
@@ -133,6 +134,9 @@ void Form1::createControls()
     Option2 = placeControl<QRadioButton>(Frame1, "Option2", QStringLiteral("ничего не предпринимать"),
                                          4680, 600, 2775, 255);
     Option2->setChecked(true);
+    // A style sheet stops the window's face from passing down into the frame.
+    for (QWidget *control : Frame1->findChildren<QWidget *>())
+        control->setFont(font());
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

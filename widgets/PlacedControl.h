@@ -3,6 +3,7 @@
 #include "Layout.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -20,13 +21,35 @@ Control *placeControl(QWidget *dialog, const char *name, const QString &text, in
     return control;
 }
 
-// The twip positions are measured for a narrow dialog face; the condensed cut
-// of the program's face keeps every caption inside its box where one exists.
-inline void useNarrowFace(QWidget *dialog)
+// A caption that wraps inside its box.
+inline QLabel *placeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry,
+                          Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop)
 {
-    QFont face = dialog->font();
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setAlignment(alignment);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The frame of the tool windows: a title and a close box, kept above the main window.
+inline constexpr Qt::WindowFlags kToolWindowFlags =
+    Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+// The face every window's twip positions are measured for: the program's
+// sans-serif face at 8 points, condensed, so each caption fits its box.
+inline QFont dialogFace(QFont face)
+{
+    face.setStyleHint(QFont::SansSerif);
+    face.setPointSizeF(8);
     face.setStretch(QFont::Condensed);
-    dialog->setFont(face);
+    return face;
+}
+
+inline void useDialogFace(QWidget *window)
+{
+    window->setFont(dialogFace(window->font()));
 }
 
 } // namespace quillon

@@ -2,6 +2,7 @@
 
 #include "Layout.h"
 #include "HelpPages.h"
+#include "PlacedControl.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -36,45 +37,26 @@ protected:
     }
 };
 
-QLabel *addLabel(QWidget *parent, const char *name, const QString &text, QRect geometry,
-                 bool bold)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(geometry);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    if (bold) {
-        QFont font = parent->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
-
 } // namespace
 
 Form2::Form2(Host &host, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , host_(host)
+    , m_host(host)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("О программе"));
     setFixedSize(twipsToPixels(10470), twipsToPixels(6960));
-    // The captions are sized for an 8.25-point sans-serif face, whatever the
-    // application's own font.
-    QFont face(QStringLiteral("Sans Serif"));
-    face.setStyleHint(QFont::SansSerif);
-    face.setPointSizeF(8.25);
-    setFont(face);
+    useDialogFace(this);
 
-    addLabel(this, "Label1", QStringLiteral("Quillon, 2026"), twipsRect(120, 120, 2895, 255),
-             false);
-    Label5 = addLabel(this, "Label5", QStringLiteral("Текущая версия:"),
-                      twipsRect(2880, 120, 2535, 255), true);
-    addLabel(this, "Label3", QStringLiteral("Почта: —"), twipsRect(5520, 0, 1455, 495), true);
-    addLabel(this, "Label4", QStringLiteral("Сайт: —"), twipsRect(7080, 0, 1575, 495), true);
+    placeLabel(this, "Label1", QStringLiteral("Quillon, 2026"), twipsRect(120, 120, 2895, 255));
+    Label5 = placeLabel(this, "Label5", QStringLiteral("Текущая версия:"), twipsRect(2880, 120, 2535, 255));
+    QLabel *mail = placeLabel(this, "Label3", QStringLiteral("Почта: —"), twipsRect(5520, 0, 1455, 495));
+    QLabel *site = placeLabel(this, "Label4", QStringLiteral("Сайт: —"), twipsRect(7080, 0, 1575, 495));
+    QFont bold = font();
+    bold.setBold(true);
+    for (QLabel *label : {Label5, mail, site})
+        label->setFont(bold);
 
     addPageButton("Command2", QStringLiteral("О программе Авторы"),
                   twipsRect(120, 480, 1455, 495), kAboutPage);
@@ -108,7 +90,7 @@ void Form2::addPageButton(const char *name, const QString &caption, QRect geomet
 
 void Form2::showPage(const QString &tail)
 {
-    WebBrowser1->setUrl(QUrl::fromLocalFile(helpPagePath(host_.programFolder(), tail)));
+    WebBrowser1->setUrl(QUrl::fromLocalFile(helpPagePath(m_host.programFolder(), tail)));
 }
 
 void Form2::openPage(const QString &tail)
@@ -121,8 +103,8 @@ void Form2::openPage(const QString &tail)
 
 void Form2::showEvent(QShowEvent *event)
 {
-    if (!placed_) {
-        placed_ = true;
+    if (!m_placed) {
+        m_placed = true;
         if (const QScreen *screen = this->screen()) {
             QRect frame = frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());

@@ -35,8 +35,8 @@ private:
     void addPageButton(const char *name, const QString &caption, QRect geometry,
                        const QString &tail);
 
-    Host &host_;
-    bool placed_ = false;
+    Host &m_host;
+    bool m_placed = false;
 };
 
 } // namespace quillon

@@ -1,3 +1,4 @@
+#include "support/WindowInvariants.h"
 #include "Form2.h"
 #include "HelpPages.h"
 #include "support/FakeHost.h"
@@ -44,6 +45,7 @@ private slots:
     void windowFacts();
     void controls_data();
     void controls();
+    void layoutHolds();
     void buttonsReachTheirPages_data();
     void buttonsReachTheirPages();
     void pageCommandsShowTheWindow_data();
@@ -156,48 +158,50 @@ void TestForm2::windowFacts()
     QVERIFY(!form_->isVisible());
     QVERIFY(!form_->isModal());
     QCOMPARE(form_->WebBrowser1->objectName(), QStringLiteral("WebBrowser1"));
-    QCOMPARE(form_->WebBrowser1->geometry(), QRect(8, 72, 681, 353));
     QCOMPARE(form_->WebBrowser1->url(), QUrl()); // blank until the first page
 }
 
 void TestForm2::controls_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("bold");
 
-    QTest::newRow("Label1") << "Label1" << QRect(8, 8, 193, 17) << "Quillon, 2026" << false;
-    QTest::newRow("Label5") << "Label5" << QRect(192, 8, 169, 17) << "Текущая версия:" << true;
-    QTest::newRow("Label3") << "Label3" << QRect(368, 0, 97, 33) << "Почта: —" << true;
-    QTest::newRow("Label4") << "Label4" << QRect(472, 0, 105, 33) << "Сайт: —" << true;
-    QTest::newRow("Command2") << "Command2" << QRect(8, 32, 97, 33) << "О программе Авторы"
+    QTest::newRow("Label1") << "Label1" << "Quillon, 2026" << false;
+    QTest::newRow("Label5") << "Label5" << "Текущая версия:" << true;
+    QTest::newRow("Label3") << "Label3" << "Почта: —" << true;
+    QTest::newRow("Label4") << "Label4" << "Сайт: —" << true;
+    QTest::newRow("Command2") << "Command2" << "О программе Авторы"
                               << false;
-    QTest::newRow("Command3") << "Command3" << QRect(112, 32, 97, 33) << "Работа с программой"
+    QTest::newRow("Command3") << "Command3" << "Работа с программой"
                               << false;
-    QTest::newRow("Command4") << "Command4" << QRect(216, 32, 97, 33) << "Основы HTML" << false;
-    QTest::newRow("Command5") << "Command5" << QRect(320, 32, 97, 33)
+    QTest::newRow("Command4") << "Command4" << "Основы HTML" << false;
+    QTest::newRow("Command5") << "Command5"
                               << "Рекомендации и советы" << false;
-    QTest::newRow("Command6") << "Command6" << QRect(424, 32, 105, 33) << "История версий"
+    QTest::newRow("Command6") << "Command6" << "История версий"
                               << false;
-    QTest::newRow("Command1") << "Command1" << QRect(584, 432, 105, 25) << "ОК" << false;
+    QTest::newRow("Command1") << "Command1" << "ОК" << false;
 }
 
 void TestForm2::controls()
 {
     QFETCH(QString, name);
-    QFETCH(QRect, geometry);
     QFETCH(QString, caption);
     QFETCH(bool, bold);
 
     QWidget *control = form_->findChild<QWidget *>(name);
     QVERIFY2(control, qPrintable(name));
-    QCOMPARE(control->geometry(), geometry);
     if (auto *label = qobject_cast<QLabel *>(control))
         QCOMPARE(label->text(), caption);
     else
         QCOMPARE(qobject_cast<QPushButton *>(control)->text(), caption);
     QCOMPARE(control->font().bold(), bold);
+}
+
+void TestForm2::layoutHolds()
+{
+    verifyCaptionsFit(form_);
+    verifyControlsApart(form_);
 }
 
 void TestForm2::buttonsReachTheirPages_data()

@@ -1,3 +1,4 @@
+#include "support/WindowInvariants.h"
 #include "Form2.h"
 #include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
@@ -34,6 +35,27 @@ struct Editor : EditorFixture {
 class TestForm1 : public QObject {
     Q_OBJECT
 private slots:
+    // The side panel's captions fit and nothing runs into anything, with the
+    // tag list shown or not.
+    void layoutHolds_data()
+    {
+        QTest::addColumn<bool>("tagList");
+        QTest::newRow("without the tag list") << false;
+        QTest::newRow("with the tag list") << true;
+    }
+    void layoutHolds()
+    {
+        QFETCH(bool, tagList);
+        EditorFixture e;
+        e.start();
+        e.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.form.get()));
+        if (tagList)
+            e.form->toggleHelperCommand();
+        verifyCaptionsFit(e.form.get());
+        verifyControlsApart(e.form->centralWidget());
+    }
+
     void menuHasEveryCommandByName_data()
     {
         QTest::addColumn<QString>("name");

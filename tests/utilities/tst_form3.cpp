@@ -1,3 +1,4 @@
+#include "support/WindowInvariants.h"
 #include "support/FakeHost.h"
 #include "ColorCodes.h"
 #include "Form3.h"
@@ -37,8 +38,9 @@ private slots:
     void init();
     void cleanup();
     void windowAndInitialState();
-    void controlsAtTheirPlaces_data();
-    void controlsAtTheirPlaces();
+    void captions_data();
+    void captions();
+    void layoutHolds();
     void typedCode_data();
     void typedCode();
     void pick_data();
@@ -167,55 +169,51 @@ void TestForm3::windowAndInitialState()
     QCOMPARE(control<QLineEdit>("CIT")->text(), QStringLiteral("000000"));
 }
 
-void TestForm3::controlsAtTheirPlaces_data()
+void TestForm3::captions_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QRect>("geometry");
 
     QTest::newRow("Label1") << "Label1"
                             << "Используйте левую кнопку для выбора цвета шрифта, а правую - для "
-                               "выбора цвета фона."
-                            << QRect(8, 0, 233, 33);
-    QTest::newRow("Space") << "Space" << "" << QRect(24, 32, 203, 137);
-    QTest::newRow("Frame1") << "Frame1" << "Обратный перевод" << QRect(248, 8, 137, 89);
-    QTest::newRow("CIT") << "CIT" << "000000" << QRect(8, 16, 113, 19);
-    QTest::newRow("Command5") << "Command5" << "В цвет текста" << QRect(8, 40, 121, 17);
-    QTest::newRow("Command6") << "Command6" << "В цвет фона" << QRect(8, 64, 121, 17);
-    QTest::newRow("Label4") << "Label4" << "Пример текста:" << QRect(272, 104, 97, 17);
-    QTest::newRow("Prim1") << "Prim1" << "" << QRect(248, 120, 137, 49);
-    QTest::newRow("Prim2") << "Prim2" << "Заголовок" << QRect(0, 0, 137, 25);
-    QTest::newRow("Prim3") << "Prim3" << "Текст на странице." << QRect(0, 24, 137, 41);
-    QTest::newRow("Label2") << "Label2" << "Цвет 1 - шрифт" << QRect(8, 176, 49, 41);
-    QTest::newRow("Color1") << "Color1" << "" << QRect(64, 176, 57, 41);
-    QTest::newRow("R1") << "R1" << "" << QRect(128, 176, 129, 9);
-    QTest::newRow("G1") << "G1" << "" << QRect(128, 192, 129, 9);
-    QTest::newRow("B1") << "B1" << "" << QRect(128, 208, 129, 9);
-    QTest::newRow("RGB1") << "RGB1" << "" << QRect(264, 176, 89, 17);
-    QTest::newRow("Command1") << "Command1" << "->" << QRect(360, 176, 33, 17);
-    QTest::newRow("WEB1") << "WEB1" << "" << QRect(264, 200, 89, 17);
-    QTest::newRow("Command2") << "Command2" << "->" << QRect(360, 200, 33, 17);
-    QTest::newRow("Label3") << "Label3" << "Цвет 2 - фон" << QRect(8, 232, 49, 41);
-    QTest::newRow("Color2") << "Color2" << "" << QRect(64, 232, 57, 41);
-    QTest::newRow("R2") << "R2" << "" << QRect(128, 232, 129, 9);
-    QTest::newRow("G2") << "G2" << "" << QRect(128, 248, 129, 9);
-    QTest::newRow("B2") << "B2" << "" << QRect(128, 264, 129, 9);
-    QTest::newRow("RGB2") << "RGB2" << "" << QRect(264, 232, 89, 17);
-    QTest::newRow("Command3") << "Command3" << "->" << QRect(360, 232, 33, 17);
-    QTest::newRow("WEB2") << "WEB2" << "" << QRect(264, 256, 89, 17);
-    QTest::newRow("Command4") << "Command4" << "->" << QRect(360, 256, 33, 17);
+                               "выбора цвета фона.";
+    QTest::newRow("Space") << "Space" << "";
+    QTest::newRow("Frame1") << "Frame1" << "Обратный перевод";
+    QTest::newRow("CIT") << "CIT" << "000000";
+    QTest::newRow("Command5") << "Command5" << "В цвет текста";
+    QTest::newRow("Command6") << "Command6" << "В цвет фона";
+    QTest::newRow("Label4") << "Label4" << "Пример текста:";
+    QTest::newRow("Prim1") << "Prim1" << "";
+    QTest::newRow("Prim2") << "Prim2" << "Заголовок";
+    QTest::newRow("Prim3") << "Prim3" << "Текст на странице.";
+    QTest::newRow("Label2") << "Label2" << "Цвет 1 - шрифт";
+    QTest::newRow("Color1") << "Color1" << "";
+    QTest::newRow("R1") << "R1" << "";
+    QTest::newRow("G1") << "G1" << "";
+    QTest::newRow("B1") << "B1" << "";
+    QTest::newRow("RGB1") << "RGB1" << "";
+    QTest::newRow("Command1") << "Command1" << "->";
+    QTest::newRow("WEB1") << "WEB1" << "";
+    QTest::newRow("Command2") << "Command2" << "->";
+    QTest::newRow("Label3") << "Label3" << "Цвет 2 - фон";
+    QTest::newRow("Color2") << "Color2" << "";
+    QTest::newRow("R2") << "R2" << "";
+    QTest::newRow("G2") << "G2" << "";
+    QTest::newRow("B2") << "B2" << "";
+    QTest::newRow("RGB2") << "RGB2" << "";
+    QTest::newRow("Command3") << "Command3" << "->";
+    QTest::newRow("WEB2") << "WEB2" << "";
+    QTest::newRow("Command4") << "Command4" << "->";
     QTest::newRow("Label5") << "Label5"
                             << "Нажатие кнопки со стелкой приведет к передаче кода цвета в Буфер "
-                               "обмена"
-                            << QRect(0, 276, 401, 29);
+                               "обмена";
 }
 
-void TestForm3::controlsAtTheirPlaces()
+void TestForm3::captions()
 {
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QWidget *widget = control<QWidget>(qPrintable(name));
-    QTEST(widget->geometry(), "geometry");
     QString shown;
     if (auto *label = qobject_cast<QLabel *>(widget))
         shown = label->text();
@@ -226,6 +224,12 @@ void TestForm3::controlsAtTheirPlaces()
     else if (auto *frame = qobject_cast<QGroupBox *>(widget))
         shown = frame->title();
     QCOMPARE(shown, caption);
+}
+
+void TestForm3::layoutHolds()
+{
+    verifyCaptionsFit(form_);
+    verifyControlsApart(form_);
 }
 
 void TestForm3::typedCode_data()

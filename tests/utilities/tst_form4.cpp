@@ -1,3 +1,4 @@
+#include "support/WindowInvariants.h"
 #include "support/FakeHost.h"
 #include "Form4.h"
 
@@ -100,7 +101,8 @@ void TestForm4::opensWithInitialContents()
     QCOMPARE(box("Text4")->text(), QString());
     QCOMPARE(button("Command1")->text(), QStringLiteral("..."));
     QCOMPARE(button("Command2")->text(), QStringLiteral("ОК"));
-    QCOMPARE(button("Command2")->geometry(), QRect(232, 152, 73, 25));
+    verifyCaptionsFit(form);
+    verifyControlsApart(form);
 
     QStringList order;
     QWidget *w = box("Text1");

@@ -1,3 +1,4 @@
+#include "support/WindowInvariants.h"
 #include "support/FakeHost.h"
 #include "Form5.h"
 
@@ -86,7 +87,8 @@ void TestForm5::opensWithInitialContents()
     QVERIFY(columns->geometry().top() >= box("Text1")->geometry().bottom());
     QCOMPARE(button("Command1")->text(), QStringLiteral("Создать"));
     QCOMPARE(button("Command2")->text(), QStringLiteral("Очистить"));
-    QCOMPARE(button("Command1")->geometry(), QRect(264, 144, 73, 25));
+    verifyCaptionsFit(form);
+    verifyControlsApart(form);
 
     QStringList order;
     QWidget *w = box("Text1");

@@ -30,7 +30,7 @@ class ColorField : public QFrame {
 public:
     using PickHandler = std::function<void(int buttonState, QPoint innerPos)>;
 
-    ColorField(QWidget *parent, PickHandler onPick) : QFrame(parent), onPick_(std::move(onPick))
+    ColorField(QWidget *parent, PickHandler onPick) : QFrame(parent), m_onPick(std::move(onPick))
     {
         setFrameStyle(QFrame::Panel | QFrame::Sunken);
         setLineWidth(kFieldBorder);
@@ -49,12 +49,12 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        onPick_(buttonState(event->button()), innerPosition(event));
+        m_onPick(buttonState(event->button()), innerPosition(event));
     }
 
     void mouseMoveEvent(QMouseEvent *event) override
     {
-        onPick_(buttonState(event->buttons()), innerPosition(event));
+        m_onPick(buttonState(event->buttons()), innerPosition(event));
     }
 
 private:
@@ -63,7 +63,7 @@ private:
         return event->position().toPoint() - contentsRect().topLeft();
     }
 
-    PickHandler onPick_;
+    PickHandler m_onPick;
 };
 
 // Sets a palette role only when it changes: the refresh runs at every pointer movement.
@@ -88,15 +88,6 @@ QFrame *addColorBox(QWidget *parent, const char *name, const QRect &geometry, co
     return box;
 }
 
-QLabel *addLabel(QWidget *parent, const char *name, const QString &text, int left, int top,
-                 int width, int height, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop)
-{
-    auto *label = placeControl<QLabel>(parent, name, text, left, top, width, height);
-    label->setAlignment(alignment);
-    label->setWordWrap(true);
-    return label;
-}
-
 void setBar(QScrollBar *bar, int position)
 {
     const QSignalBlocker noDrag(bar);
@@ -106,29 +97,21 @@ void setBar(QScrollBar *bar, int position)
 } // namespace
 
 Form3::Form3(Host &host, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
-      host_(host),
-      color1_(colorFromQColor(QApplication::palette().color(QPalette::Window))),
-      color2_(color1_)
+    : QWidget(parent, kToolWindowFlags),
+      m_host(host),
+      m_color1(colorFromQColor(QApplication::palette().color(QPalette::Window))),
+      m_color2(m_color1)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Подбор цвета"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twipsToPixels(kInnerWidthTwips), twipsToPixels(kInnerHeightTwips));
-    // The captions are measured for a narrow 8-point dialog face; a wide default
-    // face would wrap the hints under the colour field and off the window's foot.
-    QFont face = font();
-    face.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Nimbus Sans"), face.family()});
-    face.setStyleHint(QFont::SansSerif);
-    face.setPixelSize(11);
-    setFont(face);
+    // A wide default face would wrap the hints under the colour field and off the window's foot.
+    useDialogFace(this);
 
-    addLabel(this, "Label1",
+    placeLabel(this, "Label1",
              QStringLiteral("Используйте левую кнопку для выбора цвета шрифта, а правую - для "
-                            "выбора цвета фона."),
-             120, 0, 3495, 495);
+                            "выбора цвета фона."), twipsRect(120, 0, 3495, 495));
 
     auto *space = new ColorField(this, [this](int state, QPoint pos) { pick(state, pos); });
     space->setObjectName(QStringLiteral("Space"));
@@ -136,7 +119,7 @@ Form3::Form3(Host &host, QWidget *parent)
 
     auto *frame1 = placeControl<QGroupBox>(this, "Frame1", QStringLiteral("Обратный перевод"), 3720,
                                            120, 2055, 1335);
-    cit_ = placeControl<QLineEdit>(frame1, "CIT", QStringLiteral("000000"), 120, 240, 1695, 285);
+    m_cit = placeControl<QLineEdit>(frame1, "CIT", QStringLiteral("000000"), 120, 240, 1695, 285);
     auto *command5 = placeControl<QPushButton>(frame1, "Command5", QStringLiteral("В цвет текста"),
                                              120, 600, 1815, 255);
     auto *command6 = placeControl<QPushButton>(frame1, "Command6", QStringLiteral("В цвет фона"),
@@ -144,31 +127,29 @@ Form3::Form3(Host &host, QWidget *parent)
     connect(command5, &QPushButton::clicked, this, [this] { InputColor(1); });
     connect(command6, &QPushButton::clicked, this, [this] { InputColor(2); });
 
-    addLabel(this, "Label4", QStringLiteral("Пример текста:"), 4080, 1560, 1455, 255);
-    prim1_ = addColorBox(this, "Prim1", twipsRect(3720, 1800, 2055, 735), toQColor(color2_));
-    prim2_ = addLabel(prim1_, "Prim2", QStringLiteral("Заголовок"), 0, 0, 2055, 375,
+    placeLabel(this, "Label4", QStringLiteral("Пример текста:"), twipsRect(4080, 1560, 1455, 255));
+    m_prim1 = addColorBox(this, "Prim1", twipsRect(3720, 1800, 2055, 735), toQColor(m_color2));
+    m_prim2 = placeLabel(m_prim1, "Prim2", QStringLiteral("Заголовок"), twipsRect(0, 0, 2055, 375),
                       Qt::AlignHCenter | Qt::AlignTop);
     QFont heading(QStringLiteral("Times New Roman"));
     heading.setStyleHint(QFont::Serif);
     heading.setPointSizeF(15.75);
     heading.setWeight(QFont::Normal);
-    prim2_->setFont(heading);
-    prim3_ = addLabel(prim1_, "Prim3", QStringLiteral("Текст на странице."),
-                      0, 360, 2055, 615, Qt::AlignHCenter | Qt::AlignTop);
+    m_prim2->setFont(heading);
+    m_prim3 = placeLabel(m_prim1, "Prim3", QStringLiteral("Текст на странице."), twipsRect(0, 360, 2055, 615), Qt::AlignHCenter | Qt::AlignTop);
 
-    row1_ = addColorRow(1, QStringLiteral("Цвет 1 - шрифт"), 2640, color1_);
+    m_row1 = addColorRow(1, QStringLiteral("Цвет 1 - шрифт"), 2640, m_color1);
 
     auto *line1 = new QFrame(this);
     line1->setObjectName(QStringLiteral("Line1"));
     line1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     line1->setGeometry(twipsRect(360, 3345, 3240, 30));
 
-    row2_ = addColorRow(2, QStringLiteral("Цвет 2 - фон"), 3480, color2_);
+    m_row2 = addColorRow(2, QStringLiteral("Цвет 2 - фон"), 3480, m_color2);
 
-    addLabel(this, "Label5",
+    placeLabel(this, "Label5",
              QStringLiteral("Нажатие кнопки со стелкой приведет к передаче кода цвета в Буфер "
-                            "обмена"),
-             0, 4140, 6015, 435);
+                            "обмена"), twipsRect(0, 4140, 6015, 435));
 }
 
 // Colour n's row: caption Label(n+1), box Color(n), bars R(n) G(n) B(n), code
@@ -176,8 +157,8 @@ Form3::Form3(Host &host, QWidget *parent)
 Form3::ColorRow Form3::addColorRow(int number, const QString &caption, int top, ColorValue color)
 {
     const QString n = QString::number(number);
-    addLabel(this, qPrintable(QStringLiteral("Label%1").arg(number + 1)), caption, 120, top, 735,
-             615, Qt::AlignHCenter | Qt::AlignTop);
+    placeLabel(this, qPrintable(QStringLiteral("Label%1").arg(number + 1)), caption, twipsRect(120, top, 735, 615),
+               Qt::AlignHCenter | Qt::AlignTop);
     ColorRow row;
     row.box = addColorBox(this, qPrintable(QStringLiteral("Color") + n),
                           twipsRect(960, top, 855, 615), toQColor(color));
@@ -206,8 +187,8 @@ QScrollBar *Form3::addBar(const QString &name, int top)
 
 QLabel *Form3::addCodeField(const QString &name, int top)
 {
-    auto *field = addLabel(this, qPrintable(name), QString(), 3960, top, 1335, 255,
-                           Qt::AlignLeft | Qt::AlignVCenter);
+    auto *field = placeLabel(this, qPrintable(name), QString(), twipsRect(3960, top, 1335, 255),
+                             Qt::AlignLeft | Qt::AlignVCenter);
     field->setTextFormat(Qt::PlainText);
     field->setWordWrap(false);
     field->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -221,7 +202,7 @@ void Form3::addArrowButton(int number, int top, QLabel *codeField)
     auto *button = placeControl<QPushButton>(this, qPrintable(name), QStringLiteral("->"), 5400,
                                              top, 495, 255);
     connect(button, &QPushButton::clicked, this,
-            [this, codeField] { host_.setClipboardText(codeField->text()); });
+            [this, codeField] { m_host.setClipboardText(codeField->text()); });
 }
 
 ColorValue Form3::ColorRow::fromBars() const
@@ -242,21 +223,21 @@ void Form3::ColorRow::show(ColorValue color) const
 
 void Form3::setColor1(ColorValue color)
 {
-    color1_ = color;
-    setRoleColor(row1_.box, QPalette::Window, toQColor(color));
+    m_color1 = color;
+    setRoleColor(m_row1.box, QPalette::Window, toQColor(color));
 }
 
 void Form3::setColor2(ColorValue color)
 {
-    color2_ = color;
-    setRoleColor(row2_.box, QPalette::Window, toQColor(color));
+    m_color2 = color;
+    setRoleColor(m_row2.box, QPalette::Window, toQColor(color));
 }
 
 void Form3::InputColor(int target)
 {
-    const std::optional<ColorValue> color = readColorCode(cit_->text());
+    const std::optional<ColorValue> color = readColorCode(m_cit->text());
     if (!color) {
-        host_.message(QStringLiteral("Формат не распознан!"), Buttons::Ok, Icon::None);
+        m_host.message(QStringLiteral("Формат не распознан!"), Buttons::Ok, Icon::None);
         return;
     }
     if (target == 1)
@@ -268,18 +249,18 @@ void Form3::InputColor(int target)
 
 void Form3::SetColor()
 {
-    setColor1(row1_.fromBars());
-    setColor2(row2_.fromBars());
+    setColor1(m_row1.fromBars());
+    setColor2(m_row2.fromBars());
     ApplyColor();
 }
 
 void Form3::ApplyColor()
 {
-    row1_.show(color1_);
-    setRoleColor(prim2_, QPalette::WindowText, toQColor(color1_));
-    setRoleColor(prim3_, QPalette::WindowText, toQColor(color1_));
-    row2_.show(color2_);
-    setRoleColor(prim1_, QPalette::Window, toQColor(color2_));
+    m_row1.show(m_color1);
+    setRoleColor(m_prim2, QPalette::WindowText, toQColor(m_color1));
+    setRoleColor(m_prim3, QPalette::WindowText, toQColor(m_color1));
+    m_row2.show(m_color2);
+    setRoleColor(m_prim1, QPalette::Window, toQColor(m_color2));
 }
 
 void Form3::pick(int buttonState, QPoint innerPos)

@@ -22,8 +22,8 @@ class Form3 : public QWidget {
 public:
     explicit Form3(Host &host, QWidget *parent = nullptr);
 
-    ColorValue color1() const { return color1_; }
-    ColorValue color2() const { return color2_; }
+    ColorValue color1() const { return m_color1; }
+    ColorValue color2() const { return m_color2; }
 
     // Reads the code typed into CIT into colour 1 or colour 2.
     void InputColor(int target);
@@ -51,15 +51,15 @@ private:
     void setColor1(ColorValue color);
     void setColor2(ColorValue color);
 
-    Host &host_;
-    ColorValue color1_;
-    ColorValue color2_;
+    Host &m_host;
+    ColorValue m_color1;
+    ColorValue m_color2;
 
-    QLineEdit *cit_;
-    QFrame *prim1_;
-    QLabel *prim2_, *prim3_;
-    ColorRow row1_;
-    ColorRow row2_;
+    QLineEdit *m_cit;
+    QFrame *m_prim1;
+    QLabel *m_prim2, *m_prim3;
+    ColorRow m_row1;
+    ColorRow m_row2;
 };
 
 } // namespace quillon

@@ -12,14 +12,13 @@
 namespace quillon {
 
 Form4::Form4(Host &host, std::function<QString()> folderBox, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
-      host(host),
-      folderBox(std::move(folderBox))
+    : QWidget(parent, kToolWindowFlags),
+      m_host(host),
+      m_folderBox(std::move(folderBox))
 {
     setObjectName(QStringLiteral("Form4"));
     setAttribute(Qt::WA_DeleteOnClose);
-    useNarrowFace(this);
+    useDialogFace(this);
     setWindowTitle(QStringLiteral("Вставка  рисунка"));
     setFixedSize(twipsToPixels(4680), twipsToPixels(2745));
 
@@ -63,10 +62,10 @@ Form4::Form4(Host &host, std::function<QString()> folderBox, QWidget *parent)
 // A cancelled dialog answers with the previous choice, which sets both boxes again.
 void Form4::Command1Click()
 {
-    const QString answer = host.openFileName(pictureFilters(), chosenFile);
+    const QString answer = m_host.openFileName(pictureFilters(), m_chosenFile);
     if (!answer.isEmpty())
-        chosenFile = answer;
-    QString path = chosenFile;
+        m_chosenFile = answer;
+    QString path = m_chosenFile;
     QString folder;
     QString name;
     Split(path, folder, name);
@@ -80,29 +79,29 @@ void Form4::Command2Click()
 {
     const QString source = Text1->text();
     if (source.isEmpty())
-        host.message(QStringLiteral("Не выбран файл"), Buttons::Ok, Icon::None);
+        m_host.message(QStringLiteral("Не выбран файл"), Buttons::Ok, Icon::None);
     if (Text2->text().isEmpty())
-        host.message(QStringLiteral("Не указана относительная папка!"), Buttons::Ok, Icon::Error);
+        m_host.message(QStringLiteral("Не указана относительная папка!"), Buttons::Ok, Icon::Error);
 
-    const QString target = imageTargetPath(folderBox(), Text2->text(), Text3->text(),
-                                           host.workingDirectory());
+    const QString target = imageTargetPath(m_folderBox(), Text2->text(), Text3->text(),
+                                           m_host.workingDirectory());
     bool copied = true;
     if (pictureInPlace(source, target))
-        host.message(QStringLiteral("Рисунок уже лежит в той папке, которую вы указали, копирование "
+        m_host.message(QStringLiteral("Рисунок уже лежит в той папке, которую вы указали, копирование "
                                     "не требуется. Будет выполнено только создание тега"),
                      Buttons::Ok, Icon::Information);
     else
         copied = copyPicture(source, target);
     if (!copied) {
-        host.message(QStringLiteral("Файл не был скопирован, так как указанная вами относительна "
+        m_host.message(QStringLiteral("Файл не был скопирован, так как указанная вами относительна "
                                     "папка не существует в текущей. Создайте ее."),
                      Buttons::Ok, Icon::Error);
         return;
     }
 
-    host.setClipboardText(imageTag(Text2->text(), Text3->text(), Text4->text()));
+    m_host.setClipboardText(imageTag(Text2->text(), Text3->text(), Text4->text()));
     hide();
-    host.message(QStringLiteral("Операции произведены. Код рисуна в буфере обмена"), Buttons::Ok,
+    m_host.message(QStringLiteral("Операции произведены. Код рисуна в буфере обмена"), Buttons::Ok,
                  Icon::Information);
 }
 

@@ -25,9 +25,9 @@ private:
     void Command1Click();
     void Command2Click();
 
-    Host &host;
-    std::function<QString()> folderBox;
-    QString chosenFile; // the file dialog's answer, kept when the user cancels
+    Host &m_host;
+    std::function<QString()> m_folderBox;
+    QString m_chosenFile; // the file dialog's answer, kept when the user cancels
 
     QLabel *Label1;
     QLineEdit *Text1;

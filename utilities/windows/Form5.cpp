@@ -11,13 +11,12 @@
 namespace quillon {
 
 Form5::Form5(Host &host, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
-      host(host)
+    : QWidget(parent, kToolWindowFlags),
+      m_host(host)
 {
     setObjectName(QStringLiteral("Form5"));
     setAttribute(Qt::WA_DeleteOnClose);
-    useNarrowFace(this);
+    useDialogFace(this);
     setWindowTitle(QStringLiteral("Заготовка таблицы"));
     setFixedSize(twipsToPixels(5235), twipsToPixels(2625));
 
@@ -73,13 +72,13 @@ void Form5::Command1Click()
     const QString sizeWarning = QStringLiteral("Вводите размеры в целых числах");
     for (const QLineEdit *size : {Text1, Text2}) {
         if (!isNumber(size->text()))
-            host.message(sizeWarning, Buttons::Ok, Icon::Information);
+            m_host.message(sizeWarning, Buttons::Ok, Icon::Information);
     }
     TableOptions options;
     options.cellsPerRow = leadingWholeNumber(Text1->text());
     options.rows = leadingWholeNumber(Text2->text());
     if (tableTooLarge(options.rows, options.cellsPerRow)) {
-        host.message(QStringLiteral("Таблица слишком велика: в ней может быть не больше "
+        m_host.message(QStringLiteral("Таблица слишком велика: в ней может быть не больше "
                                     "1 000 000 ячеек. Уменьшите размеры."),
                      Buttons::Ok, Icon::Warning);
         return;
@@ -89,9 +88,9 @@ void Form5::Command1Click()
     options.spacing = Text5->text();
     options.border = Text6->text();
 
-    host.setClipboardText(tableText(options));
+    m_host.setClipboardText(tableText(options));
     hide();
-    host.message(QStringLiteral("Макет таблицы создан и помещен в буфер обмена."), Buttons::Ok,
+    m_host.message(QStringLiteral("Макет таблицы создан и помещен в буфер обмена."), Buttons::Ok,
                  Icon::Information);
 }
 

@@ -22,7 +22,7 @@ private:
     void Command1Click();
     void Command2Click();
 
-    Host &host;
+    Host &m_host;
 
     QLabel *Label1;
     QLineEdit *Text1;
