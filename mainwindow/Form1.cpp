@@ -8,6 +8,7 @@
 #include "Links.h"
 #include "Paths.h"
 #include "PreviewFile.h"
+#include "PreviewSync.h"
 #include "Recovery.h"
 #include "Replace.h"
 #include "Form2.h"
@@ -44,6 +45,7 @@ namespace {
 const QString kSaveQuestion = QStringLiteral("Текущий файл не был сохранен. Сохранить изменения?");
 const QString kExitTitle = QStringLiteral("Выход");
 const QString kOpenTitle = QStringLiteral("Открытие нового файла");
+const QString kFollowCaretKey = QStringLiteral("followcaret");
 const QString kFolderTip =
     QStringLiteral("Текущая папка, из которой ведется работа. Относительные ссылки работают относительно него.");
 
@@ -134,6 +136,14 @@ void Form1::createControls()
     connect(page, &QWebEnginePage::loadStarted, this, [this] { m_previewLoading = true; });
     connect(page, &QWebEnginePage::loadFinished, this, [this] { m_previewLoading = false; });
     connect(page, &QWebEnginePage::loadingChanged, this, &Form1::onPreviewLoading);
+    m_sync = new PreviewSync(page, [this] { return sourceText(); }, this);
+    connect(m_sync, &PreviewSync::sourceRequested, this, [this](qsizetype offset) {
+        QTextCursor caret = Text1->textCursor();
+        caret.setPosition(int(std::min<qsizetype>(offset, Text1->document()->characterCount() - 1)));
+        Text1->setTextCursor(caret);
+        Text1->centerCursor();
+        Text1->setFocus();
+    });
 
     List1 = new QListWidget(client);
     List1->setObjectName(QStringLiteral("List1"));
@@ -189,6 +199,8 @@ void Form1::createControls()
     Timer2->setInterval(500);
 
     connect(Text1, &QPlainTextEdit::textChanged, this, &Form1::onTextChanged);
+    connect(Text1, &QPlainTextEdit::cursorPositionChanged, this,
+            [this] { m_sync->caretMoved(Text1->textCursor().position()); });
     connect(Option1, &QRadioButton::clicked, this, [this] { Trackers = 1; });
     connect(Option2, &QRadioButton::clicked, this, [this] { Trackers = 0; });
     connect(Timer1, &QTimer::timeout, this, &Form1::UpdatePreview);
@@ -280,6 +292,12 @@ void Form1::createMenu()
     }
     connect(addCommand(view, QStringLiteral("ОБновить"), QStringLiteral("обновить"), QKeySequence(Qt::Key_F5)),
             &QAction::triggered, this, &Form1::refreshCommand);
+    m_followCaret = addCommand(view, QStringLiteral("Следовать за курсором"), QStringLiteral("следовать"));
+    m_followCaret->setCheckable(true);
+    connect(m_followCaret, &QAction::toggled, this, [this](bool on) {
+        m_sync->setFollowCaret(on);
+        m_host.saveSetting(kFollowCaretKey, on ? QStringLiteral("True") : QStringLiteral("False"));
+    });
 
     QMenu *tools = menu(nullptr, QStringLiteral("Утилиты"), QStringLiteral("утил"));
     connect(addCommand(tools, QStringLiteral("Таблица цветов"), QStringLiteral("цвета"), QKeySequence(Qt::Key_F2)),
@@ -316,6 +334,7 @@ QString Form1::sourceText() const
 void Form1::onTextChanged()
 {
     PreviewPending = true;
+    m_sync->textChanged();
     if (!m_replacing)
         m_undoReplace->setEnabled(false);
     markUnsaved();
@@ -588,6 +607,7 @@ QString Form1::writePreview(const QString &text)
     QString error = m_preview->write(bytes());
     if (error.isEmpty() && m_preview->inCache() != wasInCache)
         error = m_preview->write(bytes());
+    m_sync->written(text, QUrl::fromLocalFile(m_preview->path()));
     if (m_preview->path() != before) {
         // The file stopped being the editor's or its folder failed: the view
         // follows the preview to its new place.
@@ -601,11 +621,16 @@ void Form1::UpdatePreview()
 {
     // A big page may still be loading from the previous tick: the change stays
     // pending instead of aborting that load, so the preview catches up.
-    if (!PreviewPending || m_previewLoading)
+    if (!PreviewPending || m_previewLoading || m_sync->busy())
         return;
     PreviewPending = false;
-    WritePreviewFile();
-    refreshPreview();
+    const QString text = sourceText();
+    writePreview(text);
+    // A change inside the body is patched into the loaded page; the file stays true for F12 and links.
+    if (m_previewMoved || m_showingErrorPage || WebBrowser1->url() != QUrl::fromLocalFile(m_preview->path()))
+        refreshPreview();
+    else
+        m_sync->show(text, [this] { refreshPreview(); });
 }
 
 void Form1::refreshPreview()
@@ -759,6 +784,7 @@ bool Form1::startUp()
     else if (helper == QLatin1String("False"))
         HelperVisible = false;
     m_comforts->restoreSettings();
+    m_followCaret->setChecked(m_host.setting(kFollowCaretKey) == QLatin1String("True"));
     applyLayout();
 
     markSaved();

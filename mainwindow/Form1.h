@@ -31,6 +31,7 @@ class Form4;
 class Form5;
 class EditorComforts;
 class PreviewFile;
+class PreviewSync;
 class RecoveryStore;
 struct RecoveryRecord;
 
@@ -123,6 +124,7 @@ public:
     void note(const QString &text);
     // Find bar, go to line, zoom, recent pages, closing tags.
     EditorComforts *comforts() const { return m_comforts; }
+    PreviewSync *previewSync() const { return m_sync; }
 
     // The session ends (the desktop or a terminal asked the program to end):
     // keeps the unsaved page for recovery at once, removes the preview file and ends.
@@ -195,6 +197,9 @@ private:
 
     Host &m_host;
     EditorComforts *m_comforts = nullptr;
+    // Joins source and preview: Alt+click, the outline under the caret, patches.
+    PreviewSync *m_sync = nullptr;
+    QAction *m_followCaret = nullptr;
     WindowGeometry m_geometry;
     bool m_ended = false;
     QAction *m_undoReplace = nullptr;
