@@ -60,6 +60,8 @@ public:
     void show(const QString &text, std::function<void()> reload);
     // A change is on its way to the preview.
     bool busy() const { return m_waiting || m_patching; }
+    // The loaded page and its map are known: the next change may be patched in.
+    bool patchable() const { return m_shownKnown && m_shownMap; }
     // How the last change reached the preview.
     Way lastWay() const { return m_lastWay; }
 
