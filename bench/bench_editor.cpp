@@ -1,6 +1,7 @@
 #include "Form1.h"
 #include "support/FakeHost.h"
 #include "Pages.h"
+#include "PreviewSync.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,8 +80,14 @@ class LoadWaiter {
 public:
     enum Mode { Complete, StopOnStart };
 
-    explicit LoadWaiter(QWebEngineView *view, Mode mode = Complete)
+    // With a preview sync, a patch of the loaded page counts as the page shown.
+    explicit LoadWaiter(QWebEngineView *view, Mode mode = Complete, PreviewSync *sync = nullptr)
     {
+        if (sync)
+            m_patchedConnection = QObject::connect(sync, &PreviewSync::patched, &m_loop, [this] {
+                m_finished = m_ok = true;
+                m_loop.quit();
+            });
         // A stop asked for before the load has started is lost, so it waits for the start.
         if (mode == StopOnStart)
             m_stopOnStart = QObject::connect(view, &QWebEngineView::loadStarted, view, &QWebEngineView::stop);
@@ -94,6 +101,7 @@ public:
     {
         QObject::disconnect(m_stopOnStart);
         QObject::disconnect(m_finishedConnection);
+        QObject::disconnect(m_patchedConnection);
     }
 
     bool wait(int timeoutMs)
@@ -122,6 +130,7 @@ private:
     QEventLoop m_loop;
     QMetaObject::Connection m_stopOnStart;
     QMetaObject::Connection m_finishedConnection;
+    QMetaObject::Connection m_patchedConnection;
     bool m_finished = false;
     bool m_ok = false;
     double m_longestStallMs = 0;
@@ -319,30 +328,37 @@ void BM_PreviewRefresh(benchmark::State &state)
     }
     // The ticks are the benchmark's own, at the moments it chooses.
     editor.form->Timer1->stop();
+    PreviewSync *sync = editor.form->previewSync();
+    // Typing goes into the page's last paragraph, as a writer's does.
+    const int typed = int(editor.form->Text1->toPlainText().lastIndexOf(QStringLiteral("</p>")));
     double tickMs = 0;
     double longestStallMs = 0;
+    int patched = 0;
     for (auto _ : state) {
-        QTextCursor end(editor.form->Text1->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(QStringLiteral("ы"));
+        QTextCursor at(editor.form->Text1->document());
+        at.setPosition(typed);
+        at.insertText(QStringLiteral("ы"));
         if (!editor.form->PreviewPending) {
             state.SkipWithError("an edit did not leave a change pending");
             return;
         }
-        LoadWaiter reload(editor.form->WebBrowser1);
+        LoadWaiter shown(editor.form->WebBrowser1, LoadWaiter::Complete, sync);
         QElapsedTimer timer;
         timer.start();
         editor.form->UpdatePreview();
         tickMs += millisecondsOf(timer);
-        if (!reload.wait(kLoadTimeoutMs)) {
-            state.SkipWithError("the preview did not reload");
+        if (!shown.wait(kLoadTimeoutMs)) {
+            state.SkipWithError("the preview did not show the change");
             return;
         }
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        longestStallMs = std::max(longestStallMs, reload.longestStallMs());
+        longestStallMs = std::max(longestStallMs, shown.longestStallMs());
+        patched += sync->lastWay() == PreviewSync::Way::Patch;
     }
     state.counters["tick_ms"] = tickMs / state.iterations();
     state.counters["ui_stall_ms"] = longestStallMs;
+    // 1 when every change was patched into the loaded page, 0 when every one reloaded it.
+    state.counters["patched"] = double(patched) / state.iterations();
 }
 BENCHMARK(BM_PreviewRefresh)->Arg(10)->Arg(1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewRefresh)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

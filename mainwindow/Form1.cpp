@@ -40,6 +40,7 @@ namespace quillon {
 
 namespace {
 
+const QString kFollowCaretKey = QStringLiteral("followcaret");
 const QString kFolderTip =
     QStringLiteral("Текущая папка, из которой ведется работа. Относительные ссылки работают относительно него.");
 
@@ -222,6 +223,12 @@ void Form1::createMenu()
     }
     connect(addCommand(view, QStringLiteral("ОБновить"), QStringLiteral("обновить"), QKeySequence(Qt::Key_F5)),
             &QAction::triggered, this, &Form1::refreshCommand);
+    m_followCaret = addCommand(view, QStringLiteral("Следовать за курсором"), QStringLiteral("следовать"));
+    m_followCaret->setCheckable(true);
+    connect(m_followCaret, &QAction::toggled, this, [this](bool on) {
+        m_preview->setFollowCaret(on);
+        m_host.saveSetting(kFollowCaretKey, on ? QStringLiteral("True") : QStringLiteral("False"));
+    });
 
     QMenu *tools = menu(nullptr, QStringLiteral("Утилиты"), QStringLiteral("утил"));
     connect(addCommand(tools, QStringLiteral("Таблица цветов"), QStringLiteral("цвета"), QKeySequence(Qt::Key_F2)),
@@ -258,6 +265,7 @@ QString Form1::sourceText() const
 void Form1::onTextChanged()
 {
     PreviewPending = true;
+    m_preview->textChanged();
     if (!m_replacing)
         m_undoReplace->setEnabled(false);
     markUnsaved();
@@ -435,6 +443,11 @@ void Form1::clrtmp()
     m_preview->remove();
 }
 
+PreviewSync *Form1::previewSync() const
+{
+    return m_preview->sync();
+}
+
 QString Form1::previewPath() const
 {
     return m_preview->path();
@@ -508,6 +521,7 @@ bool Form1::startUp()
     else if (helper == QLatin1String("False"))
         HelperVisible = false;
     m_comforts->restoreSettings();
+    m_followCaret->setChecked(m_host.setting(kFollowCaretKey) == QLatin1String("True"));
     applyLayout();
 
     markSaved();

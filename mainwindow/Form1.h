@@ -30,6 +30,7 @@ class Form5;
 class DocumentFiles;
 class EditorComforts;
 class PreviewControl;
+class PreviewSync;
 class RecoveryKeeper;
 struct RecoveryRecord;
 
@@ -124,6 +125,7 @@ public:
     void openOutside(const QUrl &address);
     // Find bar, go to line, zoom, recent pages, closing tags.
     EditorComforts *comforts() const { return m_comforts; }
+    PreviewSync *previewSync() const;
 
     // The session ends (the desktop or a terminal asked the program to end):
     // keeps the unsaved page for recovery at once, removes the preview file and ends.
@@ -172,6 +174,7 @@ private:
     PreviewControl *m_preview = nullptr;
     DocumentFiles *m_documents = nullptr;
     RecoveryKeeper *m_recovery = nullptr;
+    QAction *m_followCaret = nullptr;
     WindowGeometry m_geometry;
     bool m_ended = false;
     QAction *m_undoReplace = nullptr;

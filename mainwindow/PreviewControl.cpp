@@ -6,8 +6,11 @@
 #include "Paths.h"
 #include "PreviewFile.h"
 #include "PreviewPage.h"
+#include "PreviewSync.h"
 #include "TextFile.h"
 
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
@@ -45,6 +48,18 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
     m_loadLimit.setInterval(kLongestLoadMs);
     connect(&m_loadLimit, &QTimer::timeout, this, [this] { m_loading = false; });
     connect(m_form.Timer1, &QTimer::timeout, this, &PreviewControl::update);
+
+    m_sync = new PreviewSync(page, [this] { return m_form.sourceText(); }, this);
+    QPlainTextEdit *source = m_form.Text1;
+    connect(m_sync, &PreviewSync::sourceRequested, this, [source](qsizetype offset) {
+        QTextCursor caret = source->textCursor();
+        caret.setPosition(int(std::min<qsizetype>(offset, source->document()->characterCount() - 1)));
+        source->setTextCursor(caret);
+        source->centerCursor();
+        source->setFocus();
+    });
+    connect(source, &QPlainTextEdit::cursorPositionChanged, this,
+            [this, source] { m_sync->caretMoved(source->textCursor().position()); });
 }
 
 PreviewControl::~PreviewControl() = default;
@@ -71,6 +86,7 @@ QString PreviewControl::write(const QString &text)
     QString error = m_file->write(bytes());
     if (error.isEmpty() && m_file->inCache() != wasInCache)
         error = m_file->write(bytes());
+    m_sync->written(text, QUrl::fromLocalFile(m_file->path()));
     if (m_file->path() != before) {
         // The file stopped being the editor's or its folder failed: the view
         // follows the preview to its new place.
@@ -104,11 +120,26 @@ void PreviewControl::update()
 {
     // A big page may still be loading from the previous tick: the change stays
     // pending instead of aborting that load, so the preview catches up.
-    if (!m_form.PreviewPending || m_loading)
+    if (!m_form.PreviewPending || m_loading || m_sync->busy())
         return;
     m_form.PreviewPending = false;
-    write(m_form.sourceText());
-    reload();
+    const QString text = m_form.sourceText();
+    write(text);
+    // A change inside the body is patched into the loaded page; the file stays true for F12 and links.
+    if (m_navigateNext || m_form.WebBrowser1->url() != QUrl::fromLocalFile(m_file->path()))
+        reload();
+    else
+        m_sync->show(text, [this] { reload(); });
+}
+
+void PreviewControl::textChanged()
+{
+    m_sync->textChanged();
+}
+
+void PreviewControl::setFollowCaret(bool on)
+{
+    m_sync->setFollowCaret(on);
 }
 
 void PreviewControl::reload()

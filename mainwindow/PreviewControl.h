@@ -14,6 +14,7 @@ namespace quillon {
 class Form1;
 class Host;
 class PreviewFile;
+class PreviewSync;
 
 // The main window's live preview: the preview file, the refresh timer's ticks,
 // the loading state of the view, reloads and navigations, the editor's own
@@ -44,6 +45,11 @@ public:
     void setInterval(int milliseconds);
     void setTimerEnabled(bool enabled);
 
+    // The source text changed; the caret moved; whether the preview follows the caret.
+    void textChanged();
+    void setFollowCaret(bool on);
+    PreviewSync *sync() const { return m_sync; }
+
     void followLink(const QUrl &address);
     // A new window the user's click asked for: web and mail addresses only.
     void openWindow(const QUrl &address);
@@ -58,6 +64,8 @@ private:
     Form1 &m_form;
     Host &m_host;
     std::unique_ptr<PreviewFile> m_file;
+    // Joins source and preview: Alt+click, the outline under the caret, patches.
+    PreviewSync *m_sync = nullptr;
     bool m_loading = false;
     // A load that never ends (the engine hangs or its process died) must not
     // stop the preview for good: after this long the next tick may go on.

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace quillon {
+
+// One node of the parsed page, in document order.
+struct PageNode {
+    enum Kind : quint8 { Element, Text, Comment, Other };
+    Kind kind = Element;
+    // Lower-case element name; empty for other kinds.
+    QString name;
+    // Index of the parent node in PageMap::nodes(), -1 for the root element.
+    int parent = -1;
+    // Index among the parent's element children (the browser's `children`), -1 for non-elements.
+    int elementIndex = -1;
+    // Index among the parent's child nodes (the browser's `childNodes`).
+    int nodeIndex = 0;
+    int childNodes = 0;
+    // Number of nodes in this node's subtree, itself included.
+    int subtreeSize = 1;
+    // Source range in UTF-16 offsets of the text: from the start tag (or the
+    // first character) to just past the end tag (or the last character). An
+    // element without a start tag begins where the parser made it.
+    qsizetype start = 0;
+    qsizetype end = 0;
+    // Where the element's content begins and ends: just past the start tag and
+    // at its end tag; contentEnd is end when it has no end tag.
+    qsizetype contentStart = 0;
+    qsizetype contentEnd = 0;
+    bool hasStartTag = false;
+    bool hasEndTag = false;
+};
+
+// A fault the parser found in the markup: the parser's own code for its kind
+// and where in the text (UTF-16 offset) it found it.
+struct MarkupFault {
+    int kind = 0;
+    qsizetype position = 0;
+};
+
+// A path addresses an element by its element-child indexes from the root
+// element; the root itself has the empty path. The parser follows the same
+// algorithm as the web engine, implied elements included, so a path addresses
+// the same element in the preview.
+using ElementPath = QList<int>;
+
+// The page's elements and where each stands in the source, with the faults in
+// its markup. Built from the text in time linear in its length; immutable.
+class PageMap {
+public:
+    PageMap() = default;
+    explicit PageMap(const QString &text);
+
+    const std::vector<PageNode> &nodes() const { return m_nodes; }
+    const QList<MarkupFault> &faults() const { return m_faults; }
+    qsizetype textLength() const { return m_textLength; }
+    int elementCount() const { return m_elementCount; }
+
+    // The innermost element whose range holds offset; empty when none does
+    // (the offset is in the document type or past the root).
+    ElementPath pathAt(qsizetype offset) const;
+    // Index of the node of the element at path, or -1.
+    int nodeAt(const ElementPath &path) const;
+    // Where the element at path starts in the source, or -1 when there is no such element.
+    qsizetype startOf(const ElementPath &path) const;
+    ElementPath pathOf(int node) const;
+
+    // A node's content for building it anew, as a JSON value: text as a
+    // string, an element as [name, namespace, [attribute name, value, namespace]…, children…],
+    // a comment as {"c": text}.
+    QByteArray nodeJson(int node) const;
+
+private:
+    struct Tree;
+    std::vector<PageNode> m_nodes;
+    QList<MarkupFault> m_faults;
+    qsizetype m_textLength = 0;
+    int m_elementCount = 0;
+    // The parser's tree, for the content of nodes; node i is m_gumbo[i].
+    std::shared_ptr<Tree> m_tree;
+    std::vector<const void *> m_gumbo;
+};
+
+// How the preview, showing the page of shown, becomes the page of next without
+// a reload: the child nodes [from, from + removed) of the element at parent
+// are replaced by the nodes of next listed in added.
+struct PreviewPatch {
+    ElementPath parent;
+    int from = 0;
+    int removed = 0;
+    // Child nodes of the parent before and after, and elements of the page before and after.
+    int childNodesBefore = 0;
+    int childNodesAfter = 0;
+    int elementsBefore = 0;
+    int elementsAfter = 0;
+    std::vector<int> added;
+};
+
+// The patch from the page shownText (mapped as shown) to nextText (mapped as
+// next), or false when only a reload is sure to show it: the change is outside
+// the body, touches a script, a style or another element that does more than
+// show its content, or the trees differ outside the replaced nodes.
+bool planPatch(const QString &shownText, const PageMap &shown, const QString &nextText, const PageMap &next,
+               PreviewPatch &patch);
+
+} // namespace quillon

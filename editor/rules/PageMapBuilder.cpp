@@ -1,0 +1,64 @@
+#include "PageMapBuilder.h"
+
+#include <QMetaObject>
+
+#include <utility>
+
+namespace quillon {
+
+PageMapBuilder::PageMapBuilder(std::function<QString()> textSource, QObject *parent)
+    : QObject(parent), m_textSource(std::move(textSource))
+{
+    m_pool.setMaxThreadCount(1);
+    // A big page's parse tree is large: it needs more than the default stack of a pool thread.
+    m_pool.setStackSize(8 * 1024 * 1024);
+}
+
+PageMapBuilder::~PageMapBuilder()
+{
+    m_pool.waitForDone();
+}
+
+void PageMapBuilder::textChanged()
+{
+    m_changed = true;
+    ++m_generation;
+    if (!m_running)
+        start();
+}
+
+void PageMapBuilder::start()
+{
+    m_running = true;
+    m_changed = false;
+    const quint64 generation = m_generation;
+    QString text = m_textSource();
+    m_pool.start([this, text = std::move(text), generation]() mutable {
+        auto map = std::make_shared<const PageMap>(text);
+        QMetaObject::invokeMethod(
+            this, [this, text = std::move(text), map = std::move(map), generation]() mutable {
+                finished(text, std::move(map), generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PageMapBuilder::finished(const QString &text, std::shared_ptr<const PageMap> map, quint64 generation)
+{
+    m_running = false;
+    if (generation != m_generation) {
+        start();
+        return;
+    }
+    m_currentText = text;
+    release(std::exchange(m_current, std::move(map)));
+    emit built();
+}
+
+void PageMapBuilder::release(std::shared_ptr<const PageMap> map)
+{
+    if (map)
+        m_pool.start([map = std::move(map)]() mutable { map.reset(); });
+}
+
+} // namespace quillon

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "PageMap.h"
+
+#include <QObject>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+namespace quillon {
+
+// Builds page maps off the user-interface thread, one at a time. The text is
+// taken only when a build starts, so while one runs, changes just mark the
+// page changed and the next build takes the latest text; a map of a text that
+// has changed since is dropped.
+class PageMapBuilder : public QObject {
+    Q_OBJECT
+
+public:
+    // textSource gives the current text; it is called on this object's thread.
+    explicit PageMapBuilder(std::function<QString()> textSource, QObject *parent = nullptr);
+    ~PageMapBuilder() override;
+
+    // The text changed: a map of it will follow.
+    void textChanged();
+    // The map of the current text, or null while it is being built.
+    std::shared_ptr<const PageMap> current() const { return m_changed ? nullptr : m_current; }
+    // The text the current map was built from.
+    const QString &currentText() const { return m_currentText; }
+    // Lets go of a map on the builder's thread: a big page's tree takes a while to free.
+    void release(std::shared_ptr<const PageMap> map);
+
+signals:
+    // A map of the current text is ready.
+    void built();
+
+private:
+    void start();
+    void finished(const QString &text, std::shared_ptr<const PageMap> map, quint64 generation);
+
+    std::function<QString()> m_textSource;
+    QThreadPool m_pool;
+    bool m_running = false;
+    bool m_changed = false;
+    quint64 m_generation = 0;
+    QString m_currentText;
+    std::shared_ptr<const PageMap> m_current;
+};
+
+} // namespace quillon

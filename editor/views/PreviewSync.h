@@ -1,0 +1,106 @@
+#pragma once
+
+#include "PageMap.h"
+
+#include <QObject>
+#include <QUrl>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+class QWebEnginePage;
+
+namespace quillon {
+
+class PageMapBuilder;
+
+// What the preview's own scripts may call: the object the page's isolated world
+// reaches through the web channel.
+class PreviewChannelObject : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+public slots:
+    // Alt+click on an element: its path from the root element.
+    void elementClicked(const QVariantList &path);
+
+signals:
+    void clicked(const ElementPath &path);
+};
+
+// Keeps the source and the preview together without touching the page's bytes:
+// scripts injected in a world of their own, which the page's scripts can neither
+// see nor break, report Alt+clicks, outline the element under the caret, and
+// replace changed nodes in place. It keeps the map of the text the preview shows,
+// so that a change the map can locate patches the loaded page instead of reloading it.
+class PreviewSync : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Way { None, Patch, Reload };
+
+    PreviewSync(QWebEnginePage *page, std::function<QString()> textSource, QObject *parent = nullptr);
+    ~PreviewSync() override;
+
+    // The source text changed.
+    void textChanged();
+    // The caret moved to offset in the source.
+    void caretMoved(qsizetype offset);
+    void setFollowCaret(bool on);
+    bool followCaret() const { return m_follow; }
+
+    // The preview file now holds text and the view will show address: a load
+    // of address that finishes shows text.
+    void written(const QString &text, const QUrl &address);
+    // Shows text, just written to the preview file the view shows: patched in
+    // place when the change allows it, else by reload().
+    void show(const QString &text, std::function<void()> reload);
+    // A change is on its way to the preview.
+    bool busy() const { return m_waiting || m_patching; }
+    // The loaded page and its map are known: the next change may be patched in.
+    bool patchable() const { return m_shownKnown && m_shownMap; }
+    // How the last change reached the preview.
+    Way lastWay() const { return m_lastWay; }
+
+signals:
+    // Alt+click in the preview: the element starts at offset in the source.
+    void sourceRequested(qsizetype offset);
+    // A change was shown by patching the loaded page.
+    void patched();
+
+private:
+    void installScripts();
+    void mapBuilt();
+    void loadFinished(bool ok);
+    void tryPatch();
+    void patchDone(bool ok, std::shared_ptr<const PageMap> next, const QString &text);
+    void reloadInstead();
+    void outlineCaret();
+
+    QWebEnginePage *m_page;
+    PageMapBuilder *m_builder;
+    bool m_follow = false;
+    qsizetype m_caret = 0;
+    ElementPath m_outlined;
+    bool m_outlineShown = false;
+
+    // What the loaded page shows, and its map once built.
+    QString m_shownText;
+    bool m_shownKnown = false;
+    std::shared_ptr<const PageMap> m_shownMap;
+    // The text last written, for the load that follows.
+    QString m_writtenText;
+    QUrl m_writtenAddress;
+
+    // A change waiting for its map before it is patched in.
+    QString m_target;
+    std::function<void()> m_reload;
+    bool m_waiting = false;
+    bool m_patching = false;
+    Way m_lastWay = Way::None;
+};
+
+} // namespace quillon

@@ -1,0 +1,169 @@
+#include "PageMap.h"
+#include "PageMapBuilder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quillon;
+
+Q_DECLARE_METATYPE(ElementPath)
+
+namespace {
+
+// A text with two marks taken out: | where the caret is, ^ where the element found there starts.
+struct Marked {
+    QString text;
+    qsizetype caret = -1;
+    qsizetype start = -1;
+};
+
+Marked marked(const QString &withMarks)
+{
+    Marked m;
+    for (const QChar c : withMarks) {
+        if (c == QLatin1Char('|'))
+            m.caret = m.text.size();
+        else if (c == QLatin1Char('^'))
+            m.start = m.text.size();
+        else
+            m.text += c;
+    }
+    return m;
+}
+
+} // namespace
+
+class TestPageMap : public QObject {
+    Q_OBJECT
+private slots:
+    void elementAtCaret_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<ElementPath>("path");
+        QTest::newRow("nested") << "<html><body><div><p>a^<b>x|y</b></p></div></body></html>"
+                                << ElementPath{1, 0, 0, 0};
+        QTest::newRow("caret on the start tag") << "<div>^<p cl|ass=x>a</p></div>" << ElementPath{1, 0, 0};
+        QTest::newRow("implied tbody") << "<table><tr>^<td>a|</td></tr></table>" << ElementPath{1, 0, 0, 0, 0};
+        QTest::newRow("auto-closed p") << "<p>one^<p>t|wo" << ElementPath{1, 1};
+        QTest::newRow("end tag left out") << "<ul><li>one\n^<li>tw|o</ul>" << ElementPath{1, 0, 1};
+        QTest::newRow("misnested end tag") << "<div><b>bold</div>^<p|>x" << ElementPath{1, 1};
+        QTest::newRow("half-typed tag") << "<p>abc</p>^<di|\n<p>next</p>" << ElementPath{1, 1};
+        QTest::newRow("head") << "<!DOCTYPE html><html><head>^<title>T|</title></head><body></body></html>"
+                              << ElementPath{0, 0};
+        QTest::newRow("unclosed comment") << "^<p>a</p><!-- x <p>|b</p>" << ElementPath{1};
+        QTest::newRow("characters outside the basic plane")
+            << "<p>привет 😀</p>^<p>😀|x</p>" << ElementPath{1, 1};
+    }
+    void elementAtCaret()
+    {
+        QFETCH(QString, page);
+        QFETCH(ElementPath, path);
+        const Marked m = marked(page);
+        const PageMap map(m.text);
+        QCOMPARE(map.pathAt(m.caret), path);
+        QCOMPARE(map.startOf(path), m.start);
+    }
+
+    void nothingOutsideTheRoot()
+    {
+        const PageMap map(QStringLiteral("<!DOCTYPE html><html><body>x</body></html>"));
+        QCOMPARE(map.pathAt(3), ElementPath());
+        QCOMPARE(map.startOf({5}), -1);
+        QCOMPARE(map.startOf({1, 0}), -1);
+        QCOMPARE(PageMap().pathAt(0), ElementPath());
+    }
+
+    void faultsWithPositions_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("faults");
+        QTest::newRow("clean") << "<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>"
+                               << 0;
+        QTest::newRow("unclosed comment") << "<!DOCTYPE html><body><p>a</p>^<!-- x" << 1;
+        QTest::newRow("stray end tag") << "<!DOCTYPE html><body><p>a^</div></p>" << 1;
+    }
+    void faultsWithPositions()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, faults);
+        const Marked m = marked(page);
+        const PageMap map(m.text);
+        QVERIFY(map.faults().size() >= faults);
+        if (faults == 0)
+            return;
+        bool near = false;
+        for (const MarkupFault &f : map.faults())
+            near = near || (f.position >= m.start && f.position <= m.text.size());
+        QVERIFY(near);
+    }
+
+    void patchPlan_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("patched");
+        QTest::addColumn<ElementPath>("parent");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("added");
+        const QString page = QStringLiteral("<html><head><title>T</title></head><body>\n<p>one</p>\n<p id=a>two</p>\n"
+                                            "<script>var x;</script>\n</body></html>");
+        auto edited = [&](const QString &from, const QString &to) { return QString(page).replace(from, to); };
+        QTest::newRow("text") << page << edited("one", "once") << true << ElementPath{1, 0} << 0 << 1 << 1;
+        QTest::newRow("attribute") << page << edited("id=a", "id=b") << true << ElementPath{1} << 3 << 1 << 1;
+        QTest::newRow("element inserted") << page << edited("</p>\n<p id", "</p>\n<hr>\n<p id") << true
+                                          << ElementPath{1} << 3 << 1 << 3;
+        QTest::newRow("element deleted") << page << edited("<p>one</p>\n", "") << true << ElementPath{1} << 1
+                                         << 3 << 1;
+        QTest::newRow("half-typed tag eats the end tag") << page << edited("one", "o<b") << false << ElementPath()
+                                                        << 0 << 0 << 0;
+        QTest::newRow("in the head") << page << edited("T", "Title") << false << ElementPath() << 0 << 0 << 0;
+        QTest::newRow("in a script") << page << edited("var x", "var y") << false << ElementPath() << 0 << 0
+                                     << 0;
+        QTest::newRow("changes what follows") << page << edited("<p>one</p>", "<p>one</p><table>") << false
+                                              << ElementPath() << 0 << 0 << 0;
+        QTest::newRow("unchanged") << page << page << false << ElementPath() << 0 << 0 << 0;
+    }
+    void patchPlan()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, patched);
+        const PageMap shown(before);
+        const PageMap next(after);
+        PreviewPatch patch;
+        QCOMPARE(planPatch(before, shown, after, next, patch), patched);
+        if (!patched)
+            return;
+        QTEST(patch.parent, "parent");
+        QTEST(patch.from, "from");
+        QTEST(patch.removed, "removed");
+        QTEST(int(patch.added.size()), "added");
+        QCOMPARE(patch.childNodesAfter - patch.childNodesBefore, int(patch.added.size()) - patch.removed);
+    }
+
+    void nodeContent()
+    {
+        const PageMap map(QStringLiteral("<p class=\"a&amp;b\">x &lt; \"y\"<!--c--><br></p>"));
+        QCOMPARE(map.nodeJson(map.nodeAt({1, 0})),
+                 QByteArray("[\"p\",0,[[\"class\",\"a&b\",0]],\"x < \\\"y\\\"\",{\"m\":\"c\"},[\"br\",0,[]]]"));
+    }
+
+    void builderKeepsTheLatestText()
+    {
+        QString text = QStringLiteral("<p>one</p>");
+        PageMapBuilder builder([&] { return text; });
+        QSignalSpy built(&builder, &PageMapBuilder::built);
+        builder.textChanged();
+        text = QStringLiteral("<div>two</div>");
+        builder.textChanged();
+        QVERIFY(!builder.current());
+        QTRY_VERIFY(builder.current());
+        QCOMPARE(builder.currentText(), text);
+        QCOMPARE(builder.current()->nodes()[size_t(builder.current()->nodeAt({1, 0}))].name, QStringLiteral("div"));
+        QCOMPARE(built.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageMap)
+#include "tst_pagemap.moc"

@@ -1,0 +1,196 @@
+#include "PreviewSync.h"
+#include "support/EditorFixture.h"
+#include "support/WebTestMain.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace quillon;
+
+namespace {
+
+QVariant evaluate(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    page->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        loop.quit();
+    });
+    loop.exec();
+    return result;
+}
+
+struct Editor : EditorFixture {
+    Editor()
+    {
+        start();
+        form->show();
+        form->Timer1->stop();
+    }
+    QWebEnginePage *page() const { return form->WebBrowser1->page(); }
+    PreviewSync *sync() const { return form->previewSync(); }
+    QString body() const { return evaluate(page(), QStringLiteral("document.body.outerHTML")).toString(); }
+    // Puts text in the source box and runs the preview's tick until the preview shows it.
+    bool show(const QString &text)
+    {
+        QSignalSpy patched(sync(), &PreviewSync::patched);
+        QSignalSpy loaded(page(), &QWebEnginePage::loadFinished);
+        form->Text1->setPlainText(text);
+        form->UpdatePreview();
+        return QTest::qWaitFor([&] { return patched.count() + loaded.count() > 0 && !sync()->busy(); }, 10000);
+    }
+    // Shows text by a full reload, as the page first appears.
+    bool load(const QString &text)
+    {
+        QSignalSpy loaded(page(), &QWebEnginePage::loadFinished);
+        form->Text1->setPlainText(text);
+        form->refreshCommand();
+        return loaded.wait(10000) && QTest::qWaitFor([&] { return sync()->patchable(); }, 5000);
+    }
+    QPoint centreOf(const QString &id) const
+    {
+        const QVariantList c = evaluate(page(), QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                               ".getBoundingClientRect();return [r.left+r.width/2,"
+                                                               "r.top+r.height/2];})()")
+                                                    .arg(id))
+                                   .toList();
+        return c.size() == 2 ? QPoint(c[0].toInt(), c[1].toInt()) : QPoint(-1, -1);
+    }
+};
+
+const QString kPage = QStringLiteral(
+    "<!DOCTYPE html>\n<html><head><title>T</title></head>\n<body>\n<p id=\"p\">Первый<br>абзац</p>\n"
+    "<table><tr><td>a</td><td id=\"c\">ячейка</td></tr></table>\n"
+    "<p>картинка: <img id=\"i\" src=\"x.png\" width=\"40\" height=\"30\"></p>\n"
+    "<div style=\"height:2000px\">длинный</div>\n<p id=\"low\">внизу</p>\n</body></html>");
+
+} // namespace
+
+class TestPreviewSync : public QObject {
+    Q_OBJECT
+private slots:
+    void patchedLikeReloaded_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<bool>("patched");
+        auto edited = [](QString from, QString to) { return QString(kPage).replace(from, to); };
+        QTest::newRow("text changed") << kPage << QStringList{edited("Первый", "Второй")} << true;
+        QTest::newRow("attribute changed") << kPage << QStringList{edited("width=\"40\"", "width=\"60\"")} << true;
+        QTest::newRow("element inserted") << kPage << QStringList{edited("</table>\n", "</table>\n<h2>новый</h2>\n")}
+                                          << true;
+        QTest::newRow("element deleted") << kPage << QStringList{edited("<p id=\"p\">Первый<br>абзац</p>\n", "")}
+                                         << true;
+        QTest::newRow("cell text") << kPage << QStringList{edited(">ячейка<", ">клетка<")} << true;
+        QTest::newRow("tag half-typed, then finished")
+            << kPage << QStringList{edited("Первый<br>", "Первый<span<br>"), edited("Первый<br>", "Первый<span><br>")}
+            << true;
+        QTest::newRow("in the head") << kPage << QStringList{edited("<title>T", "<title>Title")} << false;
+        QTest::newRow("script rewrites the page once loaded")
+            << kPage + QStringLiteral("<script>addEventListener('load',function(){"
+                                      "document.getElementById('low').textContent='скрипт';});</script>")
+            << QStringList{edited("Первый", "Второй") + QStringLiteral(
+                               "<script>addEventListener('load',function(){"
+                               "document.getElementById('low').textContent='скрипт';});</script>")}
+            << false;
+        QTest::newRow("script adds elements as the page loads")
+            << QString(kPage).replace(QStringLiteral("</body>"),
+                                      QStringLiteral("<script>document.body.appendChild("
+                                                     "document.createElement('section'));</script></body>"))
+            << QStringList{QString(kPage)
+                               .replace(QStringLiteral("Первый"), QStringLiteral("Второй"))
+                               .replace(QStringLiteral("</body>"),
+                                        QStringLiteral("<script>document.body.appendChild("
+                                                       "document.createElement('section'));</script></body>"))}
+            << false;
+    }
+    void patchedLikeReloaded()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, edits);
+        QFETCH(bool, patched);
+        Editor e;
+        QVERIFY(e.load(before));
+        // What the user looks at stays where it is on the screen.
+        QVERIFY(evaluate(e.page(), QStringLiteral("window.scrollTo(0, 300); window.scrollY")).toInt() > 0);
+        const QString onScreen = QStringLiteral("Math.round(document.getElementById('low').getBoundingClientRect().top)");
+        const int scrolled = evaluate(e.page(), onScreen).toInt();
+        for (const QString &edit : edits)
+            QVERIFY(e.show(edit));
+        QCOMPARE(e.sync()->lastWay(), patched ? PreviewSync::Way::Patch : PreviewSync::Way::Reload);
+        if (patched)
+            QCOMPARE(evaluate(e.page(), onScreen).toInt(), scrolled);
+        const QString shown = e.body();
+        QVERIFY(e.load(edits.last()));
+        QCOMPARE(shown, e.body());
+    }
+
+    void altClickPutsCaretAtStartTag_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("startTag");
+        QTest::newRow("paragraph") << "p" << "<p id=\"p\">";
+        QTest::newRow("table cell") << "c" << "<td id=\"c\">";
+        QTest::newRow("image") << "i" << "<img id=\"i\"";
+    }
+    void altClickPutsCaretAtStartTag()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, startTag);
+        Editor e;
+        QVERIFY(e.load(kPage));
+        const QPoint at = e.centreOf(id);
+        QWidget *surface = e.form->WebBrowser1->focusProxy();
+        QVERIFY(surface);
+        QTest::mouseClick(surface, Qt::LeftButton, Qt::AltModifier, at);
+        QTRY_COMPARE_WITH_TIMEOUT(e.form->Text1->textCursor().position(), int(kPage.indexOf(startTag)), 5000);
+        QCOMPARE(e.form->focusWidget(), e.form->Text1);
+    }
+
+    void caretOutlinesItsElement_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("inside");
+        QTest::newRow("table cell") << "c" << "ячейка";
+        QTest::newRow("paragraph far below") << "low" << "внизу";
+        QTest::newRow("image") << "i" << "<img id=\"i\" src";
+    }
+    void caretOutlinesItsElement()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, inside);
+        Editor e;
+        QVERIFY(e.load(kPage));
+        e.action(QStringLiteral("следовать"))->setChecked(true);
+        QCOMPARE(e.host.settings.value(QStringLiteral("followcaret")), QStringLiteral("True"));
+        QTextCursor caret = e.form->Text1->textCursor();
+        caret.setPosition(int(kPage.indexOf(inside)) + 2);
+        e.form->Text1->setTextCursor(caret);
+        // The box lies over the element, which is scrolled into view.
+        const QString outlined = QStringLiteral(
+            "(function(){var b=document.documentElement.lastElementChild;var r=document.getElementById('%1')"
+            ".getBoundingClientRect();return b.tagName=='DIV'&&b.style.display=='block'"
+            "&&Math.abs(parseFloat(b.style.left)-(r.left+scrollX))<1&&Math.abs(parseFloat(b.style.top)-(r.top+scrollY))<1"
+            "&&Math.abs(parseFloat(b.style.width)-r.width)<1&&r.top>=0&&r.bottom<=innerHeight;})()")
+                                     .arg(id);
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(e.page(), outlined).toBool(), 5000);
+        // Nothing of it is in the body.
+        QVERIFY(!e.body().contains(QStringLiteral("outline")));
+        e.action(QStringLiteral("следовать"))->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluate(e.page(), QStringLiteral("document.documentElement.lastElementChild.style.display")).toString()
+                == QStringLiteral("none"),
+            5000);
+        QCOMPARE(e.host.settings.value(QStringLiteral("followcaret")), QStringLiteral("False"));
+    }
+};
+
+QUILLON_WEB_TEST_MAIN(TestPreviewSync)
+#include "tst_previewsync.moc"
