@@ -44,8 +44,9 @@ QByteArray bytesHash(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-PageDisk::PageDisk(QObject *parent) : QObject(parent)
+PageDisk::PageDisk(QObject *parent) : QObject(parent), m_settle(this)
 {
+    m_settle.setObjectName(QStringLiteral("PageDiskSettle"));
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &PageDisk::checkSoon);

@@ -25,7 +25,7 @@ const QString kOpenTitle = QStringLiteral("Открытие нового фай�
 
 } // namespace
 
-DocumentFiles::DocumentFiles(Form1 &form, Host &host) : QObject(&form), m_form(form), m_host(host)
+DocumentFiles::DocumentFiles(Form1 &form, Host &host) : QObject(&form), m_form(form), m_host(host), m_disk(this)
 {
     connect(&m_disk, &PageDisk::changedOnDisk, this, &DocumentFiles::onChangedOnDisk);
 }

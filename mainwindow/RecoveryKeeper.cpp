@@ -60,6 +60,11 @@ void RecoveryKeeper::end()
     m_store->flush();
 }
 
+void RecoveryKeeper::flush()
+{
+    m_store->flush();
+}
+
 QString RecoveryKeeper::file() const
 {
     return m_store->path();

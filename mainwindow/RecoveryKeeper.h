@@ -37,6 +37,8 @@ public:
     void keepNow();
     // The program ends normally: the copy goes.
     void end();
+    // Waits until the copies asked for are written (or have failed).
+    void flush();
 
     QString file() const;
     QString folder() const;

@@ -300,9 +300,8 @@ void TestHighlighter::leavesTextUndoAndModifiedFlagAlone()
     QCoreApplication::processEvents();
     waitUntilComplete(edit.document());
     edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
-    QTest::qWait(50);
 
-    QVERIFY(!layoutColours(edit.document()->lastBlock().previous()).isEmpty());
+    QTRY_VERIFY(!layoutColours(edit.document()->lastBlock().previous()).isEmpty());
     QCOMPARE(textChanged.count(), 0);
     QCOMPARE(contentsChange.count(), 0);
     QVERIFY(isSaved);

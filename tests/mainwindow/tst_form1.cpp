@@ -1,3 +1,4 @@
+#include "HtmlHighlighter.h"
 #include "support/WindowInvariants.h"
 #include "Form2.h"
 #include "support/EditorFixture.h"
@@ -535,7 +536,10 @@ private slots:
             page += "<!-- note\r\n--><p class=\"x\">&nbsp;text</p>\r\n";
         QVERIFY(writeAll(e.path(QStringLiteral("p.htm")), page));
         QVERIFY(e.open(e.path(QStringLiteral("p.htm"))));
-        QTest::qWait(800); // colouring goes on in idle time
+        // Colouring goes on in idle time until the whole page is done.
+        auto *highlighter = e.form->Text1->document()->findChild<HtmlHighlighter *>();
+        QVERIFY(highlighter);
+        QTRY_VERIFY_WITH_TIMEOUT(highlighter->isComplete(), 10000);
         QVERIFY(e.form->IsSaved);
         QVERIFY(!e.form->Text1->document()->isUndoAvailable());
         QTRY_COMPARE_WITH_TIMEOUT(e.form->Label4->text(), QStringLiteral("Сохранено"), 1500);

@@ -30,9 +30,8 @@ QVariant evaluate(QWebEnginePage *page, const QString &script)
         result = v;
         done = true;
     });
-    for (int waited = 0; !done && waited < 5000; waited += 10)
-        QTest::qWait(10);
-    return result;
+    // An answer that never comes reads as an empty value, which the caller's checks catch.
+    return QTest::qWaitFor([&] { return done; }, 5000) ? result : QVariant();
 }
 
 struct Editor : EditorFixture {
@@ -145,7 +144,9 @@ private slots:
         QVERIFY(!e.form->Timer1->isActive());
         const QByteArray before = readAll(e.path(QStringLiteral("tmp.htm")));
         QTest::keyClicks(e.form->Text1, QStringLiteral("z"));
-        QTest::qWait(1200);
+        // No tick will come: the change waits for "ОБновить".
+        QVERIFY(!e.form->Timer1->isActive());
+        QVERIFY(e.form->PreviewPending);
         QCOMPARE(readAll(e.path(QStringLiteral("tmp.htm"))), before);
         e.action(QStringLiteral("обновить"))->trigger();
         QVERIFY(readAll(e.path(QStringLiteral("tmp.htm"))).startsWith("z"));

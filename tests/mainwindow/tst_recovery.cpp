@@ -57,8 +57,8 @@ int runChild(const QString &mode)
     e.form->Text1->moveCursor(QTextCursor::End);
     e.form->Text1->insertPlainText(typedText(mode));
     e.form->keepRecovery();
-    while (!QFile::exists(e.form->recoveryFile()))
-        QTest::qWait(20);
+    if (!QTest::qWaitFor([&] { return QFile::exists(e.form->recoveryFile()); }, 30000))
+        return 1;
     std::cout << "ready" << std::endl;
     return QApplication::exec();
 }
@@ -184,11 +184,21 @@ private slots:
             while (!output.contains("ready") && children[i].waitForReadyRead(60000))
                 output += children[i].readAllStandardOutput();
             QVERIFY(output.contains("ready"));
-            QTest::qWait(1100); // the second file is the newer one
         }
+        const qint64 pids[2] = {children[0].processId(), children[1].processId()};
         for (QProcess &child : children) {
             ::kill(pid_t(child.processId()), SIGKILL);
             QVERIFY(child.waitForFinished());
+        }
+        // Pages are offered oldest first: the first child's page is made the older one.
+        const QDir recovery(data + QStringLiteral("/recovery"));
+        for (int i = 0; i < 2; ++i) {
+            const QStringList files =
+                recovery.entryList({QStringLiteral("session-%1-*.rec").arg(pids[i])}, QDir::Files);
+            QCOMPARE(files.size(), 1);
+            QFile file(recovery.filePath(files[0]));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60 + 30 * i), QFileDevice::FileModificationTime));
         }
 
         Editor next(dir.path(), data);

@@ -1,4 +1,5 @@
 #include "Paths.h"
+#include "RecoveryKeeper.h"
 #include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
 
@@ -15,6 +16,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,7 +115,10 @@ private slots:
             return;
 
         // The same change is not asked about again; saving over it asks first.
-        QTest::qWait(500);
+        auto *settle = e.form->findChild<QTimer *>(QStringLiteral("PageDiskSettle"));
+        QVERIFY(settle);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(!settle->isActive(), kNoticed);
         QCOMPARE(e.host.messages.size(), 1);
         e.host.answers.enqueue(Answer::No);
         QVERIFY(!e.form->saveDocument());
@@ -232,7 +237,9 @@ private slots:
         e.form->statusBar()->clearMessage();
         e.typeAtEnd(QStringLiteral("b"));
         e.form->keepRecovery();
-        QTest::qWait(300); // nothing to observe: the note must not come back
+        // The second failure has happened once the writer is done: its note must not come back.
+        e.form->findChild<RecoveryKeeper *>()->flush();
+        QCoreApplication::processEvents();
         QVERIFY(e.status().isEmpty());
         QVERIFY(e.host.messages.isEmpty());
     }
