@@ -16,8 +16,9 @@ namespace quillon {
 
 namespace {
 
-// A link or window caused by a click must follow it closely.
-constexpr qint64 kUserActionLifetimeMs = 1000;
+// A link or window caused by a click must follow it closely; a busy machine
+// may take a second or two to turn the click into a navigation.
+constexpr qint64 kUserActionLifetimeMs = 2500;
 // Frames are read whole; anything bigger is not a frame of a hand-written site.
 constexpr qint64 kLargestFrame = 64 * 1024 * 1024;
 
