@@ -12,6 +12,9 @@ PageMapBuilder::PageMapBuilder(std::function<QString()> textSource, QObject *par
     m_pool.setMaxThreadCount(1);
     // A big page's parse tree is large: it needs more than the default stack of a pool thread.
     m_pool.setStackSize(8 * 1024 * 1024);
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(300);
+    connect(&m_pause, &QTimer::timeout, this, &PageMapBuilder::buildNow);
 }
 
 PageMapBuilder::~PageMapBuilder()
@@ -23,7 +26,13 @@ void PageMapBuilder::textChanged()
 {
     m_changed = true;
     ++m_generation;
-    if (!m_running)
+    m_pause.start();
+}
+
+void PageMapBuilder::buildNow()
+{
+    m_pause.stop();
+    if (m_changed && !m_running)
         start();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -22,8 +23,10 @@ public:
     explicit PageMapBuilder(std::function<QString()> textSource, QObject *parent = nullptr);
     ~PageMapBuilder() override;
 
-    // The text changed: a map of it will follow.
+    // The text changed: a map of it will follow once typing pauses.
     void textChanged();
+    // A map of the current text is wanted now: its build starts at once.
+    void buildNow();
     // The map of the current text, or null while it is being built.
     std::shared_ptr<const PageMap> current() const { return m_changed ? nullptr : m_current; }
     // The text the current map was built from.
@@ -41,6 +44,8 @@ private:
 
     std::function<QString()> m_textSource;
     QThreadPool m_pool;
+    // Each build copies and parses the whole page: a burst of keys makes one.
+    QTimer m_pause;
     bool m_running = false;
     bool m_changed = false;
     quint64 m_generation = 0;

@@ -159,15 +159,20 @@ bool PreviewPage::eventFilter(QObject *watched, QEvent *event)
 
 void PreviewPage::noteUserAction()
 {
+    if (!m_sinceUserAction.isValid() || m_sinceUserAction.elapsed() > kUserActionLifetimeMs)
+        m_userActions = 0;
     m_sinceUserAction.start();
-    m_userActionPending = true;
+    ++m_userActions;
 }
 
 bool PreviewPage::takeUserAction()
 {
-    const bool recent = m_userActionPending && m_sinceUserAction.elapsed() <= kUserActionLifetimeMs;
-    m_userActionPending = false;
-    return recent;
+    if (m_userActions == 0 || m_sinceUserAction.elapsed() > kUserActionLifetimeMs) {
+        m_userActions = 0;
+        return false;
+    }
+    --m_userActions;
+    return true;
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

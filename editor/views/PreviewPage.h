@@ -67,11 +67,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // True once per user action, while it is recent.
+    // True once per user action, while they are recent.
     bool takeUserAction();
 
     QElapsedTimer m_sinceUserAction;
-    bool m_userActionPending = false;
+    // Clicks and keys not yet used by a link or a window: two quick clicks
+    // may both arrive before the first one's link does.
+    int m_userActions = 0;
 };
 
 } // namespace quillon

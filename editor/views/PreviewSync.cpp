@@ -270,10 +270,12 @@ void PreviewSync::show(const QString &text, std::function<void()> reload)
         reloadInstead();
         return;
     }
-    if (m_builder->current() && m_builder->currentText() == text)
+    if (m_builder->current() && m_builder->currentText() == text) {
         tryPatch();
-    else
+    } else {
         m_waiting = true;
+        m_builder->buildNow();
+    }
 }
 
 void PreviewSync::reloadInstead()
