@@ -222,6 +222,11 @@ void PreviewSync::outlineCaret()
     const ElementPath path = map->pathAt(m_caret);
     if (m_outlineShown && path == m_outlined)
         return;
+    outline(path);
+}
+
+void PreviewSync::outline(const ElementPath &path)
+{
     m_outlined = path;
     m_outlineShown = true;
     m_page->runJavaScript(QStringLiteral("window.quillonPreview && quillonPreview.outline(%1, true)")

@@ -51,6 +51,10 @@ public:
     void caretMoved(qsizetype offset);
     void setFollowCaret(bool on);
     bool followCaret() const { return m_follow; }
+    // Outlines the element at path in the preview and scrolls it into view.
+    void outline(const ElementPath &path);
+    // Maps the current text as it changes.
+    PageMapBuilder &builder() const { return *m_builder; }
 
     // The preview file now holds text and the view will show address: a load
     // of address that finishes shows text.
