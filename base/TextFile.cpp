@@ -104,15 +104,6 @@ bool isUtf16Or32(const QByteArray &encoding)
     return upper.startsWith("UTF-16") || upper.startsWith("UTF-32");
 }
 
-// Whether two encoding names name the same encoding ("utf8" and "UTF-8").
-bool sameEncoding(const QByteArray &a, const QByteArray &b)
-{
-    const auto builtinA = QStringConverter::encodingForName(a.constData());
-    const auto builtinB = QStringConverter::encodingForName(b.constData());
-    if (builtinA && builtinB)
-        return *builtinA == *builtinB;
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 QByteArray byteOrderMark(const QByteArray &encoding)
 {
@@ -150,6 +141,20 @@ bool decodeExactly(const QByteArray &bytes, const TextFormat &format, QString &t
 }
 
 } // namespace
+
+bool sameEncoding(const QByteArray &a, const QByteArray &b)
+{
+    const auto builtinA = QStringConverter::encodingForName(a.constData());
+    const auto builtinB = QStringConverter::encodingForName(b.constData());
+    if (builtinA && builtinB)
+        return *builtinA == *builtinB;
+    if (a.compare(b, Qt::CaseInsensitive) == 0)
+        return true;
+    // Other encodings go by the converter's own name, which aliases share ("cp1251", "windows-1251").
+    const QStringDecoder decoderA(a.constData());
+    const QStringDecoder decoderB(b.constData());
+    return decoderA.isValid() && decoderB.isValid() && qstrcmp(decoderA.name(), decoderB.name()) == 0;
+}
 
 QString decodeFile(const QByteArray &bytes, TextFormat &format)
 {

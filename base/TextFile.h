@@ -53,6 +53,9 @@ QByteArray declaredCharset(QStringView head);
 // byte-order mark or a UTF-16/UTF-32 page keeps its encoding.
 TextFormat formatToWrite(QStringView text, const TextFormat &current);
 
+// Whether two encoding names name the same encoding ("utf8" and "UTF-8").
+bool sameEncoding(const QByteArray &a, const QByteArray &b);
+
 // The encoding as the status area shows it ("UTF-8 с BOM").
 QString encodingCaption(const TextFormat &format);
 

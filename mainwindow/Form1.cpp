@@ -9,6 +9,7 @@
 #include "Form5.h"
 #include "HelpPages.h"
 #include "HtmlHighlighter.h"
+#include "MarkupPanel.h"
 #include "Numbers.h"
 #include "PlacedControl.h"
 #include "PreviewControl.h"
@@ -154,6 +155,7 @@ void Form1::createControls()
     m_geometry = initialGeometry();
 
     m_preview = new PreviewControl(*this, m_host);
+    m_markup = new MarkupPanel(*this, m_host, static_cast<SourceEdit *>(Text1), *m_preview->sync());
     m_documents = new DocumentFiles(*this, m_host);
     m_recovery = new RecoveryKeeper(
         m_host, [this] { return recoveryRecord(); },
@@ -249,6 +251,7 @@ void Form1::createMenu()
     connect(addCommand(tags, QStringLiteral("Перезагрузить из файла"), QStringLiteral("список_заново")),
             &QAction::triggered, this, &Form1::reloadHelperCommand);
     m_comforts->addCommands(file, beforeRecent, edit, view, tags);
+    m_markup->addCommands(view);
 
     QMenu *help = menu(nullptr, QStringLiteral("Справка"), QStringLiteral("Справка"));
     connect(addCommand(help, QStringLiteral("Вызов справки"), QStringLiteral("о"), QKeySequence(Qt::Key_F1)),
@@ -495,7 +498,7 @@ void Form1::applyLayout()
     const int W = width() * kTwipsPerPixel + kFrameWidthTwips;
     const int H = centralWidget()->height() * kTwipsPerPixel + kFrameHeightTwips;
     m_geometry = ArrangeWindow(W, H, HelperVisible, m_geometry);
-    Text1->setGeometry(twipsRect(m_comforts->placeFindBar(m_geometry.text1)));
+    Text1->setGeometry(twipsRect(m_comforts->placeFindBar(m_markup->placeList(m_geometry.text1))));
     List1->setGeometry(twipsRect(m_geometry.list1));
     WebBrowser1->setGeometry(twipsRect(m_geometry.webBrowser1));
     Frame1->setGeometry(twipsRect(m_geometry.frame1));
@@ -521,6 +524,7 @@ bool Form1::startUp()
     else if (helper == QLatin1String("False"))
         HelperVisible = false;
     m_comforts->restoreSettings();
+    m_markup->restoreSettings();
     m_followCaret->setChecked(m_host.setting(kFollowCaretKey) == QLatin1String("True"));
     applyLayout();
 

@@ -29,6 +29,7 @@ class Form4;
 class Form5;
 class DocumentFiles;
 class EditorComforts;
+class MarkupPanel;
 class PreviewControl;
 class PreviewSync;
 class RecoveryKeeper;
@@ -125,6 +126,8 @@ public:
     void openOutside(const QUrl &address);
     // Find bar, go to line, zoom, recent pages, closing tags.
     EditorComforts *comforts() const { return m_comforts; }
+    // The markup check: its list, underlines and runs.
+    MarkupPanel *markup() const { return m_markup; }
     PreviewSync *previewSync() const;
 
     // The session ends (the desktop or a terminal asked the program to end):
@@ -171,6 +174,7 @@ private:
 
     Host &m_host;
     EditorComforts *m_comforts = nullptr;
+    MarkupPanel *m_markup = nullptr;
     PreviewControl *m_preview = nullptr;
     DocumentFiles *m_documents = nullptr;
     RecoveryKeeper *m_recovery = nullptr;

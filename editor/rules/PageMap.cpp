@@ -132,6 +132,35 @@ bool subtreeReloads(const std::vector<PageNode> &nodes, int first, int last)
     return false;
 }
 
+quint16 repairsOf(const GumboNode *g)
+{
+    quint16 repairs = 0;
+    const unsigned flags = g->parse_flags;
+    if (flags & GUMBO_INSERTION_IMPLICIT_END_TAG)
+        repairs |= PageNode::NoEndTag;
+    if (flags & GUMBO_INSERTION_CONVERTED_FROM_END_TAG)
+        repairs |= PageNode::FromEndTag;
+    if (flags & (GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED
+                 | GUMBO_INSERTION_ADOPTION_AGENCY_MOVED))
+        repairs |= PageNode::Reopened;
+    if ((g->type == GUMBO_NODE_ELEMENT || g->type == GUMBO_NODE_TEMPLATE)
+        && g->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+        repairs |= PageNode::Foreign;
+    return repairs;
+}
+
+// UTF-16 units in the UTF-8 bytes [from, to).
+qsizetype unitsBetween(const QByteArray &utf8, qsizetype from, qsizetype to)
+{
+    qsizetype units = 0;
+    for (qsizetype i = from; i < to && i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 } // namespace
 
 struct PageMap::Tree {
@@ -178,6 +207,7 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_tree(std::m
             n.contentStart = n.hasStartTag ? utf16(qsizetype(e.start_pos.offset + e.original_tag.length)) : n.start;
             n.end = n.hasEndTag ? utf16(qsizetype(e.end_pos.offset + e.original_end_tag.length)) : n.contentStart;
             n.contentEnd = n.hasEndTag ? utf16(qsizetype(e.end_pos.offset)) : n.end;
+            n.repairs = repairsOf(g);
             // A template's content is not among its children in the browser.
             if (g->type == GUMBO_NODE_ELEMENT)
                 children = &e.children;
@@ -237,6 +267,7 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_tree(std::m
             n.elementIndex = elementsSeen[size_t(n.parent)]++;
     }
 
+    m_hasDoctype = m_tree->output->document->v.document.has_doctype;
     const GumboVector &errors = m_tree->output->errors;
     for (unsigned i = 0; i < errors.length; ++i) {
         const auto *error = static_cast<const ParserError *>(errors.data[i]);
@@ -294,6 +325,41 @@ qsizetype PageMap::startOf(const ElementPath &path) const
 {
     const int node = nodeAt(path);
     return node < 0 ? -1 : std::min(m_nodes[size_t(node)].start, m_textLength);
+}
+
+QList<PageAttribute> PageMap::attributes(int node) const
+{
+    QList<PageAttribute> found;
+    if (node < 0 || size_t(node) >= m_nodes.size() || !m_nodes[size_t(node)].hasStartTag)
+        return found;
+    const auto *g = static_cast<const GumboNode *>(m_gumbo[size_t(node)]);
+    const GumboElement &e = g->v.element;
+    // Offsets count from the start tag, whose place in both forms is known.
+    const qsizetype tagByte = qsizetype(e.start_pos.offset);
+    const qsizetype tagStart = m_nodes[size_t(node)].start;
+    const QByteArray &utf8 = m_tree->utf8;
+    for (unsigned a = 0; a < e.attributes.length; ++a) {
+        const auto *attribute = static_cast<const GumboAttribute *>(e.attributes.data[a]);
+        PageAttribute out;
+        out.name = QString::fromUtf8(attribute->name);
+        out.value = QString::fromUtf8(attribute->value);
+        // The original pieces point into the parsed bytes.
+        const qsizetype nameByte = attribute->original_name.data - utf8.constData();
+        const qsizetype nameEnd = nameByte + qsizetype(attribute->original_name.length);
+        qsizetype afterName = nameEnd;
+        while (afterName < utf8.size() && QChar::isSpace(uchar(utf8[afterName])))
+            ++afterName;
+        out.hasValue = afterName < utf8.size() && utf8[afterName] == '=' && attribute->original_value.length > 0;
+        const qsizetype endByte = out.hasValue ? attribute->original_value.data - utf8.constData()
+                                                     + qsizetype(attribute->original_value.length)
+                                               : nameEnd;
+        out.quoted = out.hasValue
+                     && (attribute->original_value.data[0] == '"' || attribute->original_value.data[0] == '\'');
+        out.start = tagStart + unitsBetween(utf8, tagByte, nameByte);
+        out.end = out.start + unitsBetween(utf8, nameByte, endByte);
+        found.append(out);
+    }
+    return found;
 }
 
 QByteArray PageMap::nodeJson(int node) const

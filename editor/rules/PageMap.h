@@ -34,6 +34,24 @@ struct PageNode {
     qsizetype contentEnd = 0;
     bool hasStartTag = false;
     bool hasEndTag = false;
+    // What the parser made of the markup on its own, beyond what the tags say.
+    enum Repair : quint16 {
+        NoEndTag = 1,        // no end tag of its own: something else closed it
+        FromEndTag = 2,      // made from an end tag with nothing open to close (</p>, </br>)
+        Reopened = 4,        // a formatting element the parser opened again or moved
+        Foreign = 8,         // an SVG or MathML element, where "/>" closes
+    };
+    quint16 repairs = 0;
+};
+
+// An attribute as written in a start tag, with its place in the text (UTF-16 offsets).
+struct PageAttribute {
+    QString name;
+    QString value;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool hasValue = false;
+    bool quoted = false;
 };
 
 // A fault the parser found in the markup: the parser's own code for its kind
@@ -60,6 +78,9 @@ public:
     const QList<MarkupFault> &faults() const { return m_faults; }
     qsizetype textLength() const { return m_textLength; }
     int elementCount() const { return m_elementCount; }
+    bool hasDoctype() const { return m_hasDoctype; }
+    // The attributes written in the element's own start tag; none for an element without one.
+    QList<PageAttribute> attributes(int node) const;
 
     // The innermost element whose range holds offset; empty when none does
     // (the offset is in the document type or past the root).
@@ -81,6 +102,7 @@ private:
     QList<MarkupFault> m_faults;
     qsizetype m_textLength = 0;
     int m_elementCount = 0;
+    bool m_hasDoctype = false;
     // The parser's tree, for the content of nodes; node i is m_gumbo[i].
     std::shared_ptr<Tree> m_tree;
     std::vector<const void *> m_gumbo;

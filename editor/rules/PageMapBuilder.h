@@ -28,7 +28,7 @@ public:
     // A map of the current text is wanted now: its build starts at once.
     void buildNow();
     // The map of the current text, or null while it is being built.
-    std::shared_ptr<const PageMap> current() const { return m_changed ? nullptr : m_current; }
+    std::shared_ptr<const PageMap> current() const { return m_changed || m_running ? nullptr : m_current; }
     // The text the current map was built from.
     const QString &currentText() const { return m_currentText; }
     // Lets go of a map on the builder's thread: a big page's tree takes a while to free.

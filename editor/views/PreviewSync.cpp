@@ -161,7 +161,8 @@ void PreviewChannelObject::elementClicked(const QVariantList &path)
 PreviewSync::PreviewSync(QWebEnginePage *page, std::function<QString()> textSource, QObject *parent)
     : QObject(parent), m_page(page), m_builder(new PageMapBuilder(std::move(textSource), this))
 {
-    auto *channel = new QWebChannel(this);
+    // The page uses the channel for as long as it lives, so the page owns it.
+    auto *channel = new QWebChannel(page);
     auto *object = new PreviewChannelObject(channel);
     channel->registerObject(QStringLiteral("bridge"), object);
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
@@ -209,7 +210,8 @@ void PreviewSync::setFollowCaret(bool on)
     } else if (m_outlineShown) {
         m_outlineShown = false;
         m_outlined.clear();
-        m_page->runJavaScript(QStringLiteral("window.quillonPreview && quillonPreview.outline(null, false)"),
+        if (m_page)
+            m_page->runJavaScript(QStringLiteral("window.quillonPreview && quillonPreview.outline(null, false)"),
                               QWebEngineScript::ApplicationWorld);
     }
 }
@@ -221,6 +223,13 @@ void PreviewSync::outlineCaret()
         return;
     const ElementPath path = map->pathAt(m_caret);
     if (m_outlineShown && path == m_outlined)
+        return;
+    outline(path);
+}
+
+void PreviewSync::outline(const ElementPath &path)
+{
+    if (!m_page)
         return;
     m_outlined = path;
     m_outlineShown = true;
@@ -237,7 +246,7 @@ void PreviewSync::written(const QString &text, const QUrl &address)
 
 void PreviewSync::loadFinished(bool ok)
 {
-    m_shownKnown = ok && m_page->url() == m_writtenAddress;
+    m_shownKnown = ok && m_page && m_page->url() == m_writtenAddress;
     m_shownText = m_shownKnown ? m_writtenText : QString();
     m_builder->release(std::move(m_shownMap));
     m_shownMap = m_shownKnown && m_builder->current() && m_builder->currentText() == m_shownText
@@ -308,6 +317,10 @@ void PreviewSync::tryPatch()
                             + QByteArray::number(patch.childNodesAfter) + ",elementsBefore:"
                             + QByteArray::number(patch.elementsBefore) + ",elementsAfter:"
                             + QByteArray::number(patch.elementsAfter) + ",nodes:" + nodes + "}) : false";
+    if (!m_page) {
+        reloadInstead();
+        return;
+    }
     m_patching = true;
     m_page->runJavaScript(QString::fromUtf8(call), QWebEngineScript::ApplicationWorld,
                           [self = QPointer<PreviewSync>(this), next, text = m_target](const QVariant &result) {

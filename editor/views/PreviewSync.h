@@ -3,6 +3,7 @@
 #include "PageMap.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QVariantList>
 
@@ -51,6 +52,10 @@ public:
     void caretMoved(qsizetype offset);
     void setFollowCaret(bool on);
     bool followCaret() const { return m_follow; }
+    // Outlines the element at path in the preview and scrolls it into view.
+    void outline(const ElementPath &path);
+    // Maps the current text as it changes.
+    PageMapBuilder &builder() const { return *m_builder; }
 
     // The preview file now holds text and the view will show address: a load
     // of address that finishes shows text.
@@ -80,7 +85,8 @@ private:
     void reloadInstead();
     void outlineCaret();
 
-    QWebEnginePage *m_page;
+    // The view owns the page and may go first when the window closes.
+    QPointer<QWebEnginePage> m_page;
     PageMapBuilder *m_builder;
     bool m_follow = false;
     qsizetype m_caret = 0;

@@ -17,7 +17,7 @@ class SourceEdit : public QPlainTextEdit {
 
 public:
     // Kinds of shading, drawn in this order (later ones on top).
-    enum class Shading { CurrentLine, TagPair, Matches, Count };
+    enum class Shading { CurrentLine, TagPair, Matches, Problems, Count };
 
     explicit SourceEdit(QWidget *parent = nullptr);
 

@@ -162,6 +162,13 @@ private slots:
         QCOMPARE(builder.currentText(), text);
         QCOMPARE(builder.current()->nodes()[size_t(builder.current()->nodeAt({1, 0}))].name, QStringLiteral("div"));
         QCOMPARE(built.count(), 1);
+
+        // A change whose build starts at once: the map of the text before is not the current one.
+        text = QStringLiteral("<p>three</p>");
+        builder.textChanged();
+        QVERIFY(!builder.current());
+        QTRY_VERIFY(builder.current());
+        QCOMPARE(builder.currentText(), text);
     }
 };
 

@@ -130,7 +130,11 @@ private slots:
         e.action(QStringLiteral("Помошник"))->trigger();
         QVERIFY(e.form->List1->isVisible());
         QVERIFY(e.form->Text1->width() < wide);
-        QCOMPARE(e.form->List1->height(), e.form->Text1->height());
+        // As tall as the source box together with the markup check's list under it.
+        const QWidget *checks = e.form->findChild<QWidget *>(QStringLiteral("CheckList"));
+        QVERIFY(checks && checks->isVisible());
+        QCOMPARE(e.form->List1->geometry().top(), e.form->Text1->geometry().top());
+        QVERIFY(qAbs(e.form->List1->geometry().bottom() - checks->geometry().bottom()) <= 1);
         e.action(QStringLiteral("Помошник"))->trigger();
         QCOMPARE(e.form->Text1->width(), wide);
         e.action(QStringLiteral("ВЫход"))->trigger();

@@ -1,0 +1,105 @@
+#include "Pages.h"
+#include "CheckList.h"
+#include "HtmlHighlighter.h"
+#include "MarkupCheckRunner.h"
+#include "PageMapBuilder.h"
+#include "SourceEdit.h"
+#include "TextSearch.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+using namespace quillon;
+
+namespace {
+
+constexpr int kTimeoutMs = 120000;
+
+// The source box as the editor has it, with the check list under it and the
+// check running on the page map of its text, holding the 17 MB page, shown.
+struct Checked {
+    Checked()
+        : builder([this] { return searchableText(*edit->document()); }),
+          runner(builder, [this] { return CheckPlace{site.path(), TextFormat{}}; })
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(list);
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        new HtmlHighlighter(edit->document(), edit->palette());
+        QObject::connect(&runner, &MarkupCheckRunner::checked, list, &CheckList::setProblems);
+        window.resize(800, 600);
+        window.show();
+        const GeneratedPage page = generatePage(17000 * 1000);
+        megabytes = page.bytes.size() / 1e6;
+        edit->setPlainText(decodedText(page.bytes));
+    }
+
+    QWidget window;
+    SourceEdit *edit = new SourceEdit(&window);
+    CheckList *list = new CheckList(edit, &window);
+    QTemporaryDir site;
+    PageMapBuilder builder;
+    MarkupCheckRunner runner;
+    double megabytes = 0;
+};
+
+Checked &checked()
+{
+    static Checked *c = new Checked;
+    return *c;
+}
+
+// From a change of the 17 MB page (after the pause in typing) to the first
+// problems listed and underlined, and to the complete check with its files
+// looked up: the page map is built and checked on worker threads.
+// ui_stall_ms: the longest stretch the user-interface thread was busy meanwhile.
+void BM_MarkupCheck(benchmark::State &state)
+{
+    Checked &c = checked();
+    double first = 0;
+    double longestStallMs = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer timer;
+        double firstMs = -1;
+        auto connection = QObject::connect(&c.runner, &MarkupCheckRunner::checked, &loop,
+                                           [&](const QList<MarkupProblem> &, bool complete) {
+                                               if (firstMs < 0)
+                                                   firstMs = timer.nsecsElapsed() / 1e6;
+                                               if (complete)
+                                                   loop.quit();
+                                           });
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        QElapsedTimer sinceBeat;
+        double stall = 0;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            stall = std::max(stall, sinceBeat.nsecsElapsed() / 1e6);
+            sinceBeat.restart();
+        });
+        QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
+        timer.start();
+        c.builder.textChanged();
+        c.runner.checkNow();
+        sinceBeat.start();
+        heartbeat.start(1);
+        loop.exec();
+        QObject::disconnect(connection);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        first = std::max(first, firstMs);
+        longestStallMs = std::max(longestStallMs, stall);
+    }
+    state.counters["first_ms"] = first;
+    state.counters["ui_stall_ms"] = longestStallMs;
+    state.counters["MB"] = c.megabytes;
+    state.counters["problems"] = c.list->problemCount();
+}
+BENCHMARK(BM_MarkupCheck)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

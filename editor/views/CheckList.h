@@ -1,0 +1,52 @@
+#pragma once
+
+#include "MarkupCheck.h"
+
+#include <QListWidget>
+#include <QTextCursor>
+
+namespace quillon {
+
+class SourceEdit;
+
+// The markup check as the user sees it: a list of messages under the source
+// box, a wavy underline under each problem in the source, the message as a
+// tooltip over it, and going from one problem to the next.
+class CheckList : public QListWidget {
+    Q_OBJECT
+
+public:
+    // More than this helps no one and slows the source box: the rest are counted.
+    static constexpr int kMostShown = 1000;
+
+    explicit CheckList(SourceEdit *edit, QWidget *parent = nullptr);
+
+    // The problems of the current text; complete once the files have been looked at too.
+    void setProblems(const QList<MarkupProblem> &problems, bool complete);
+    // Takes the underlines and messages away (the check is switched off).
+    void clearProblems();
+    int problemCount() const { return int(m_shown.size()); }
+    // Where a problem now stands in the source: the underlines follow edits.
+    qsizetype problemStart(int index) const;
+    // The messages of the problems under position in the source, one a line.
+    QString messagesAt(int position) const;
+    // Puts the caret on the next (or previous) problem from the caret.
+    void goNear(bool forward);
+    // Puts the caret on a problem and shows its element in the preview.
+    void goTo(int index);
+
+signals:
+    // A problem was chosen: the browser built this element for it.
+    void elementChosen(const ElementPath &path);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    SourceEdit *m_edit;
+    QList<MarkupProblem> m_shown;
+    // A cursor per problem shown, kept in place by the document through edits.
+    QList<QTextCursor> m_places;
+};
+
+} // namespace quillon
