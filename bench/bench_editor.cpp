@@ -8,12 +8,16 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QPlainTextEdit>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
 #include <QWebEngineView>
+
+#include "HtmlHighlighter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -346,5 +350,133 @@ void BM_PreviewRefresh(benchmark::State &state)
 }
 BENCHMARK(BM_PreviewRefresh)->Arg(10)->Arg(1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewRefresh)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Every line coloured: the idle-time colouring no longer competes with what is measured.
+void finishColouring(Form1 &form)
+{
+    if (auto *highlighter = form.Text1->document()->findChild<HtmlHighlighter *>()) {
+        while (!highlighter->isComplete())
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
+// One character typed into the source box and drawn.
+void typeAndDraw(Form1 &form)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(form.Text1, &press);
+    QCoreApplication::processEvents();
+}
+
+// One keystroke at the end of the generated page in the real window (line
+// numbers, colouring, recovery timers, indicator, find bar, tag pairs).
+// Argument: the page size in kilobytes.
+void BM_KeystrokeAtEndOfPage(benchmark::State &state)
+{
+    const GeneratedPage page = generatePage(state.range(0) * 1000);
+    Editor editor;
+    const QString path = editor.path(QStringLiteral("page.htm"));
+    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path, false)) {
+        state.SkipWithError("the editor did not start or the page did not open");
+        return;
+    }
+    editor.form->Timer1->stop();
+    editor.form->Text1->moveCursor(QTextCursor::End);
+    finishColouring(*editor.form);
+    for (auto _ : state)
+        typeAndDraw(*editor.form);
+}
+BENCHMARK(BM_KeystrokeAtEndOfPage)->Arg(17000)->Unit(benchmark::kMicrosecond);
+
+// Opening a page that is one long line, until the window shows its text.
+// Argument: the page size in kilobytes.
+void BM_OpenOneLinePage(benchmark::State &state)
+{
+    const QByteArray bytes = generateOneLinePage(state.range(0) * 1000);
+    Editor editor;
+    const QString path = editor.path(QStringLiteral("page.htm"));
+    if (!editor.ready || !writeFile(path, bytes)) {
+        state.SkipWithError("the editor did not start or the page was not written");
+        return;
+    }
+    const PeakMemory memory;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!editor.open(path, false)) {
+            state.SkipWithError("the page did not open");
+            return;
+        }
+        QCoreApplication::processEvents();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["MB"] = bytes.size() / 1e6;
+    state.counters["peak_MiB"] = memory.growthMiB();
+}
+BENCHMARK(BM_OpenOneLinePage)->Arg(7300)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One keystroke in a page that is one long line, handled and drawn. Arguments:
+// the page size in kilobytes; where the caret stands (0 start, 1 middle, 2 end).
+void BM_KeystrokeInOneLinePage(benchmark::State &state)
+{
+    Editor editor;
+    const QString path = editor.path(QStringLiteral("page.htm"));
+    if (!editor.ready || !writeFile(path, generateOneLinePage(state.range(0) * 1000)) || !editor.open(path, false)) {
+        state.SkipWithError("the editor did not start or the page did not open");
+        return;
+    }
+    editor.form->Timer1->stop();
+    QTextCursor caret(editor.form->Text1->document());
+    const int last = editor.form->Text1->document()->characterCount() - 1;
+    caret.setPosition(int(qint64(last) * state.range(1) / 2));
+    editor.form->Text1->setTextCursor(caret);
+    editor.form->Text1->ensureCursorVisible();
+    finishColouring(*editor.form);
+    for (auto _ : state)
+        typeAndDraw(*editor.form);
+    state.SetLabel(state.range(1) == 0 ? "start" : state.range(1) == 1 ? "middle" : "end");
+}
+BENCHMARK(BM_KeystrokeInOneLinePage)
+    ->Args({7300, 0})->Args({7300, 1})->Args({7300, 2})
+    ->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// From starting the program with a page on its command line to the first
+// screen of the page painted, measured from outside: the program runs as a
+// process of its own, in a home folder of its own, and says when it has
+// painted (QUILLON_REPORT_FIRST_SCREEN). Argument: the page size in kilobytes.
+void BM_StartToFirstScreen(benchmark::State &state)
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("page.htm"));
+    if (!writeFile(path, generatePage(state.range(0) * 1000).bytes)) {
+        state.SkipWithError("the page was not written");
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QLatin1String(folder), home.filePath(QLatin1String(folder)));
+    environment.insert(QStringLiteral("QUILLON_REPORT_FIRST_SCREEN"), QStringLiteral("1"));
+    for (auto _ : state) {
+        QProcess editor;
+        editor.setProcessEnvironment(environment);
+        editor.setWorkingDirectory(home.path());
+        QElapsedTimer timer;
+        timer.start();
+        editor.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quillon"), {path});
+        QByteArray said;
+        while (!said.contains("first screen") && editor.waitForReadyRead(kLoadTimeoutMs))
+            said += editor.readAllStandardOutput();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        editor.terminate();
+        editor.waitForFinished(kStopTimeoutMs);
+        if (!said.contains("first screen")) {
+            state.SkipWithError("the program did not paint its first screen");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_StartToFirstScreen)->Arg(17000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "Form1Comforts.h"
 #include "SourceEdit.h"
-#include "TextSearch.h"
 #include "PreviewPage.h"
 #include "HtmlHighlighter.h"
 #include "Links.h"
@@ -310,7 +309,7 @@ void Form1::createMenu()
 
 QString Form1::sourceText() const
 {
-    return searchableText(*Text1->document());
+    return static_cast<const SourceEdit *>(Text1)->pageText();
 }
 
 void Form1::onTextChanged()
@@ -411,7 +410,7 @@ void Form1::restore(const RecoveryRecord &record)
     // The file may hold anything by now; the restored text is compared with nothing.
     m_disk->forget();
     documentFormat = record.format;
-    Text1->setPlainText(record.text);
+    static_cast<SourceEdit *>(Text1)->setPageText(record.text);
     Text2->setText(record.name);
     Text3->setText(record.folder);
     moveToFolder(record.currentFolder);
@@ -423,11 +422,7 @@ void Form1::replaceWholeText(const QString &text)
 {
     // One edit block: one step of the source box's own undo, one text change.
     m_replacing = true;
-    QTextCursor cursor(Text1->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    cursor.endEditBlock();
+    static_cast<SourceEdit *>(Text1)->replacePageText(text);
     m_replacing = false;
 }
 
@@ -855,7 +850,7 @@ bool Form1::opener(QString files)
     TextFormat format;
     const QString text = documentText(decodeFile(read.bytes, format));
     documentFormat = format;
-    Text1->setPlainText(text);
+    static_cast<SourceEdit *>(Text1)->setPageText(text);
     m_disk->follow(files, read.bytes, text);
     Text2->setText(name);
     Text3->setText(folder);

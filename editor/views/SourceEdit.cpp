@@ -1,8 +1,10 @@
 #include "SourceEdit.h"
 
 #include "HtmlTags.h"
+#include "SoftBreaks.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
 
@@ -59,6 +61,85 @@ SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(
     connect(this, &QPlainTextEdit::cursorPositionChanged, &m_tagPairLater, qOverload<>(&QTimer::start));
     updateLineNumberAreaWidth();
     shadeCurrentLine();
+}
+
+void SourceEdit::setPageText(const QString &text)
+{
+    const ShownText shown = shownText(text);
+    setPlainText(shown.text);
+    markContinuingBlocks(*document(), shown.continuing);
+}
+
+void SourceEdit::replacePageText(const QString &text)
+{
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    insertShownText(cursor, text);
+}
+
+QString SourceEdit::pageText() const
+{
+    return quillon::pageText(*document());
+}
+
+QMimeData *SourceEdit::createMimeDataFromSelection() const
+{
+    if (!mayHaveSoftBreaks(*document()))
+        return QPlainTextEdit::createMimeDataFromSelection();
+    const QTextCursor caret = textCursor();
+    auto *data = new QMimeData;
+    data->setText(textBetween(*document(), caret.selectionStart(), caret.selectionEnd()));
+    return data;
+}
+
+void SourceEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText() || isReadOnly())
+        return;
+    QTextCursor caret = textCursor();
+    insertShownText(caret, source->text());
+    setTextCursor(caret);
+    ensureCursorVisible();
+}
+
+bool SourceEdit::editAcrossSoftBreak(QKeyEvent *event)
+{
+    if (!mayHaveSoftBreaks(*document()) || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    QTextCursor caret = textCursor();
+    const QTextBlock block = caret.block();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The new line would take the mark of the piece it was split from.
+        if (!continuesLine(block))
+            return false;
+        insertShownText(caret, QStringLiteral("\n"));
+        break;
+    case Qt::Key_Backspace:
+        if (caret.hasSelection() || caret.positionInBlock() > 0 || !continuesLine(block)
+            || block.previous().length() <= 1)
+            return false;
+        caret.movePosition(QTextCursor::PreviousCharacter);
+        caret.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        caret.removeSelectedText();
+        caret.setPosition(block.position());
+        break;
+    case Qt::Key_Delete:
+        if (caret.hasSelection() || !caret.atBlockEnd() || !continuesLine(block.next())
+            || block.next().length() <= 1)
+            return false;
+        caret.movePosition(QTextCursor::NextCharacter);
+        caret.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        caret.removeSelectedText();
+        caret.setPosition(block.position() + block.length() - 1);
+        break;
+    default:
+        return false;
+    }
+    setTextCursor(caret);
+    ensureCursorVisible();
+    return true;
 }
 
 int SourceEdit::lineNumberAreaWidth() const
@@ -122,15 +203,18 @@ void SourceEdit::paintLineNumbers(QPaintEvent *event)
     QPainter painter(m_lineNumbers);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    const int caretLine = textCursor().blockNumber();
+    // A broken line is numbered once, at its first piece.
+    const int caretLine = lineOfBlock(textCursor().block());
     QTextBlock block = firstVisibleBlock();
-    int number = block.blockNumber();
+    int number = lineOfBlock(block) - (continuesLine(block) ? 0 : 1);
     qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
     const int width = m_lineNumbers->width() - 4;
     const int lineHeight = fontMetrics().height();
     while (block.isValid() && top <= event->rect().bottom()) {
         const qreal bottom = top + blockBoundingRect(block).height();
-        if (block.isVisible() && bottom >= event->rect().top()) {
+        const bool numbered = !continuesLine(block);
+        number += numbered ? 1 : 0;
+        if (numbered && block.isVisible() && bottom >= event->rect().top()) {
             QFont face = painter.font();
             face.setBold(number == caretLine);
             painter.setFont(face);
@@ -138,7 +222,6 @@ void SourceEdit::paintLineNumbers(QPaintEvent *event)
         }
         block = block.next();
         top = bottom;
-        ++number;
     }
 }
 
@@ -235,6 +318,10 @@ bool SourceEdit::stepOver(const QString &typed)
 
 void SourceEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (editAcrossSoftBreak(event)) {
+        event->accept();
+        return;
+    }
     if (m_closingTags && stepOver(event->text())) {
         event->accept();
         return;

@@ -21,6 +21,14 @@ public:
 
     explicit SourceEdit(QWidget *parent = nullptr);
 
+    // Puts a whole page into the box, nothing to undo; very long lines are shown
+    // broken at tag ends, and read back unbroken (SoftBreaks.h).
+    void setPageText(const QString &text);
+    // Replaces the whole page as one step of the undo history.
+    void replacePageText(const QString &text);
+    // The page's text with "\n" between lines, every character kept.
+    QString pageText() const;
+
     void setShading(Shading kind, const QList<QTextEdit::ExtraSelection> &selections);
     // Whether typing '>' and "</" puts in end tags.
     void setClosingTags(bool on) { m_closingTags = on; }
@@ -41,6 +49,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     class LineNumberArea;
@@ -56,6 +66,9 @@ private:
     // Steps over the next character when it is the one typed, inside the end
     // tag being typed over.
     bool stepOver(const QString &typed);
+    // Keys that would act on a soft break as on a character: Enter in a piece of
+    // a broken line, Backspace at a piece's start, Delete at its end.
+    bool editAcrossSoftBreak(QKeyEvent *event);
 
     QWidget *m_lineNumbers;
     std::array<QList<QTextEdit::ExtraSelection>, size_t(Shading::Count)> m_shading;
