@@ -444,12 +444,14 @@ BENCHMARK(BM_KeystrokeInOneLinePage)
 // From starting the program with a page on its command line to the first
 // screen of the page painted, measured from outside: the program runs as a
 // process of its own, in a home folder of its own, and says when it has
-// painted (QUILLON_REPORT_FIRST_SCREEN). Argument: the page size in kilobytes.
+// painted (QUILLON_REPORT_FIRST_SCREEN). Arguments: the page size in
+// kilobytes; 1 for the page as one line.
 void BM_StartToFirstScreen(benchmark::State &state)
 {
     QTemporaryDir home;
     const QString path = home.filePath(QStringLiteral("page.htm"));
-    if (!writeFile(path, generatePage(state.range(0) * 1000).bytes)) {
+    const qsizetype size = state.range(0) * 1000;
+    if (!writeFile(path, state.range(1) ? generateOneLinePage(size) : generatePage(size).bytes)) {
         state.SkipWithError("the page was not written");
         return;
     }
@@ -477,6 +479,6 @@ void BM_StartToFirstScreen(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_StartToFirstScreen)->Arg(17000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstScreen)->Args({17000, 0})->Args({7300, 1})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

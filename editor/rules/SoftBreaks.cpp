@@ -132,6 +132,9 @@ void markContinuingBlocks(QTextDocument &document, const QList<int> &continuing)
         return;
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
+    // One edit: the layout and the colouring hear of one change, not of every block.
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
     QTextBlock block = document.firstBlock();
     int number = 0;
     for (const int wanted : continuing) {
@@ -141,6 +144,7 @@ void markContinuingBlocks(QTextDocument &document, const QList<int> &continuing)
             break;
         setContinues(block, true);
     }
+    edit.endEditBlock();
     document.setUndoRedoEnabled(undo);
 }
 

@@ -17,9 +17,9 @@ namespace quillon {
 // it without a line end, so the page's bytes never change.
 
 // Lines up to this long stay one block.
-constexpr int kLongestShownLine = 4000;
+constexpr int kLongestShownLine = 1000;
 // A piece of a longer line ends at the first '>' after this many characters.
-constexpr int kShownPieceLength = 1000;
+constexpr int kShownPieceLength = 250;
 
 // True when the block goes on with the line of the block above it.
 bool continuesLine(const QTextBlock &block);
