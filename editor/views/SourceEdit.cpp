@@ -241,8 +241,12 @@ void SourceEdit::shadeCurrentLine()
     QTextCursor line = textCursor();
     line.clearSelection();
     setShading(Shading::CurrentLine, {shade(line, colour, true)});
-    // The bold number follows the caret.
-    m_lineNumbers->update();
+    // The bold number follows the caret to another line; typing in the line
+    // repaints its own number only.
+    if (line.blockNumber() != m_caretBlock) {
+        m_caretBlock = line.blockNumber();
+        m_lineNumbers->update();
+    }
 }
 
 void SourceEdit::shadeTagPair()

@@ -76,6 +76,8 @@ private:
     bool m_closingTags = true;
     // The rest of an end tag being typed over, while the caret is inside it.
     QTextCursor m_stepOver;
+    // The block the caret was in when the numbers were last drawn.
+    int m_caretBlock = -1;
 };
 
 } // namespace quillon
