@@ -18,6 +18,7 @@
 #include <QWebEngineView>
 
 #include "HtmlHighlighter.h"
+#include "SourceEdit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -163,13 +164,23 @@ public:
     // Opens the page the way "Открыть..." does; the time covers the command only.
     // Then waits for the preview to show the page, or stops its load: either way
     // the next step does not compete with it.
-    bool open(const QString &path, bool waitForPreview, double *milliseconds = nullptr)
+    // A big page comes into the box in slices after the command: the time runs
+    // until it is whole; firstScreenMs is when the command gave the window back.
+    bool open(const QString &path, bool waitForPreview, double *milliseconds = nullptr, double *firstScreenMs = nullptr)
     {
         host.openPaths.enqueue(path);
         LoadWaiter preview(form->WebBrowser1, waitForPreview ? LoadWaiter::Complete : LoadWaiter::StopOnStart);
         QElapsedTimer timer;
         timer.start();
         const bool opened = form->openDocument();
+        if (firstScreenMs)
+            *firstScreenMs = millisecondsOf(timer);
+        auto *source = static_cast<SourceEdit *>(form->Text1);
+        if (opened && source->isFilling()) {
+            QEventLoop filled;
+            QObject::connect(source, &SourceEdit::pageFilled, &filled, &QEventLoop::quit);
+            filled.exec();
+        }
         if (milliseconds)
             *milliseconds = millisecondsOf(timer);
         if (!opened)
@@ -241,14 +252,18 @@ void BM_OpenPage(benchmark::State &state)
         return;
     }
     const PeakMemory memory;
+    double firstScreenMs = 0;
     for (auto _ : state) {
         double milliseconds = 0;
-        if (!editor.open(path, false, &milliseconds)) {
+        double commandMs = 0;
+        if (!editor.open(path, false, &milliseconds, &commandMs)) {
             state.SkipWithError("the page did not open");
             return;
         }
         state.SetIterationTime(milliseconds / 1000);
+        firstScreenMs += commandMs;
     }
+    state.counters["first_screen_ms"] = firstScreenMs / double(state.iterations());
     state.counters["MB"] = page.bytes.size() / 1e6;
     state.counters["lines"] = double(page.lines);
     state.counters["peak_MiB"] = memory.growthMiB();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTextBlock>
 
 namespace quillon {
@@ -27,6 +28,11 @@ private:
 };
 
 namespace {
+
+// A page longer than this shows this much at once (to a line end) and takes
+// the rest in slices of about this size, each a few hundredths of a second.
+constexpr qsizetype kFirstPart = 64 * 1024;
+constexpr qsizetype kFillSlice = 256 * 1024;
 
 QTextEdit::ExtraSelection shade(const QTextCursor &cursor, const QColor &colour, bool fullWidth = false)
 {
@@ -59,19 +65,74 @@ SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(
     m_tagPairLater.setInterval(0);
     connect(&m_tagPairLater, &QTimer::timeout, this, &SourceEdit::shadeTagPair);
     connect(this, &QPlainTextEdit::cursorPositionChanged, &m_tagPairLater, qOverload<>(&QTimer::start));
+    m_fill.setInterval(0);
+    connect(&m_fill, &QTimer::timeout, this, &SourceEdit::fillSlice);
+    connect(document(), &QTextDocument::contentsChange, this, &SourceEdit::onContentsChange);
     updateLineNumberAreaWidth();
     shadeCurrentLine();
 }
 
 void SourceEdit::setPageText(const QString &text)
 {
+    stopFilling();
     const ShownText shown = shownText(text);
-    setPlainText(shown.text);
-    markContinuingBlocks(*document(), shown.continuing);
+    const qsizetype firstEnd = shown.text.indexOf(QLatin1Char('\n'), kFirstPart);
+    // Pieces of long lines are marked in one go; such a page is put in whole.
+    if (!shown.continuing.isEmpty() || firstEnd < 0) {
+        setPlainText(shown.text);
+        markContinuingBlocks(*document(), shown.continuing);
+        return;
+    }
+    setPlainText(shown.text.left(firstEnd));
+    markContinuingBlocks(*document(), {});
+    // What the user does meanwhile is not undone: undo starts once the page is in.
+    document()->setUndoRedoEnabled(false);
+    m_rest = shown.text;
+    m_restAt = firstEnd;
+    m_fill.start();
+}
+
+void SourceEdit::fillSlice()
+{
+    qsizetype end = m_rest.indexOf(QLatin1Char('\n'), m_restAt + kFillSlice);
+    if (end < 0)
+        end = m_rest.size();
+    const QString slice = m_rest.mid(m_restAt, end - m_restAt);
+    m_restAt = end;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    {
+        // The page is not changed by coming in: nobody is told of a change.
+        const QSignalBlocker quiet(this);
+        cursor.insertText(slice);
+    }
+    updateLineNumberAreaWidth();
+    if (m_restAt < m_rest.size())
+        return;
+    stopFilling();
+    emit pageFilled();
+}
+
+void SourceEdit::stopFilling()
+{
+    if (m_rest.isEmpty())
+        return;
+    m_fill.stop();
+    m_rest.clear();
+    m_restAt = 0;
+    document()->setUndoRedoEnabled(true);
+}
+
+void SourceEdit::onContentsChange(int from, int charsRemoved, int charsAdded)
+{
+    // The whole text replaced or cleared: the rest of the page set before is not wanted.
+    if (isFilling() && from == 0 && charsRemoved > 0 && charsAdded == document()->characterCount() - 1)
+        stopFilling();
 }
 
 void SourceEdit::replacePageText(const QString &text)
 {
+    stopFilling();
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     insertShownText(cursor, text);
@@ -79,7 +140,10 @@ void SourceEdit::replacePageText(const QString &text)
 
 QString SourceEdit::pageText() const
 {
-    return quillon::pageText(*document());
+    QString page = quillon::pageText(*document());
+    if (isFilling())
+        page += QStringView(m_rest).mid(m_restAt);
+    return page;
 }
 
 QMimeData *SourceEdit::createMimeDataFromSelection() const

@@ -22,8 +22,12 @@ public:
     explicit SourceEdit(QWidget *parent = nullptr);
 
     // Puts a whole page into the box, nothing to undo; very long lines are shown
-    // broken at tag ends, and read back unbroken (SoftBreaks.h).
+    // broken at tag ends, and read back unbroken (SoftBreaks.h). A big page shows
+    // its first screens at once and takes the rest in slices while the user can
+    // already work; the page counts as whole all the while (pageText()).
     void setPageText(const QString &text);
+    // Whether part of the page set last is still to come into the box.
+    bool isFilling() const { return !m_rest.isEmpty(); }
     // Replaces the whole page as one step of the undo history.
     void replacePageText(const QString &text);
     // The page's text with "\n" between lines, every character kept.
@@ -42,6 +46,8 @@ public:
     QList<QTextEdit::ExtraSelection> shading(Shading kind) const { return m_shading[size_t(kind)]; }
 
 signals:
+    // The last slice of a big page has come into the box.
+    void pageFilled();
     // The lines shown may have changed: scrolled, resized or edited.
     void shownLinesChanged();
 
@@ -70,7 +76,15 @@ private:
     // a broken line, Backspace at a piece's start, Delete at its end.
     bool editAcrossSoftBreak(QKeyEvent *event);
 
+    void fillSlice();
+    void stopFilling();
+    void onContentsChange(int from, int charsRemoved, int charsAdded);
+
     QWidget *m_lineNumbers;
+    // The page being put into the box and how much of it is in already.
+    QString m_rest;
+    qsizetype m_restAt = 0;
+    QTimer m_fill;
     std::array<QList<QTextEdit::ExtraSelection>, size_t(Shading::Count)> m_shading;
     QTimer m_tagPairLater;
     bool m_closingTags = true;

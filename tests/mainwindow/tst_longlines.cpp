@@ -221,6 +221,50 @@ private slots:
         QVERIFY(preview.startsWith(edited.toUtf8()));
         QVERIFY(!preview.left(edited.toUtf8().size()).contains('\n'));
     }
+
+    // A big page shows its first screens at once and the rest comes in slices;
+    // meanwhile the page is whole wherever it is taken, and typing counts.
+    void bigPageComesInSlices()
+    {
+        EditorFixture e;
+        e.start();
+        auto *source = static_cast<SourceEdit *>(e.form->Text1);
+        QString page;
+        for (int i = 0; i < 40000; ++i)
+            page += QStringLiteral("<p>Строка %1</p>\n").arg(i);
+        QVERIFY(writeAll(e.path(QStringLiteral("big.htm")), page.toUtf8()));
+        QSignalSpy filled(source, &SourceEdit::pageFilled);
+        QVERIFY(e.open(e.path(QStringLiteral("big.htm"))));
+        QVERIFY(source->isFilling());
+        QVERIFY(e.form->IsSaved);
+        QCOMPARE(e.form->sourceText(), page);
+
+        source->moveCursor(QTextCursor::Start);
+        QTest::keyClick(source, Qt::Key_X);
+        QVERIFY(!e.form->IsSaved);
+        QCOMPARE(e.form->sourceText(), QLatin1Char('x') + page);
+        QVERIFY(filled.wait(10000));
+        QCOMPARE(e.form->sourceText(), QLatin1Char('x') + page);
+        QCOMPARE(source->toPlainText(), QLatin1Char('x') + page);
+        QVERIFY(e.form->saveDocument());
+        QCOMPARE(readAll(e.path(QStringLiteral("big.htm"))), (QLatin1Char('x') + page).toUtf8());
+    }
+
+    void newPageStopsTheSlices()
+    {
+        EditorFixture e;
+        e.start();
+        auto *source = static_cast<SourceEdit *>(e.form->Text1);
+        const QString blank = e.form->sourceText();
+        QVERIFY(writeAll(e.path(QStringLiteral("big.htm")), QByteArray("<p>line</p>\r\n").repeated(40000)));
+        QVERIFY(e.open(e.path(QStringLiteral("big.htm"))));
+        QVERIFY(source->isFilling());
+        QVERIFY(e.form->newDocument());
+        QVERIFY(!source->isFilling());
+        QCoreApplication::processEvents();
+        QCOMPARE(e.form->sourceText(), blank);
+        QVERIFY(e.form->IsSaved);
+    }
 };
 
 QUILLON_WEB_TEST_MAIN(TestLongLines)
