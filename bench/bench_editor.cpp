@@ -189,6 +189,13 @@ public:
         return loaded || !waitForPreview;
     }
 
+    // Writes the page as page.htm and opens it: false when anything failed.
+    bool openPage(const QByteArray &bytes, bool waitForPreview)
+    {
+        const QString page = path(QStringLiteral("page.htm"));
+        return ready && writeFile(page, bytes) && open(page, waitForPreview);
+    }
+
     FakeHost host;
     std::unique_ptr<Form1> form;
     bool ready = false;
@@ -276,8 +283,7 @@ void BM_SavePage(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     Editor editor;
-    const QString path = editor.path(QStringLiteral("page.htm"));
-    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path, false)) {
+    if (!editor.openPage(page.bytes, false)) {
         state.SkipWithError("the editor did not start or the page did not open");
         return;
     }
@@ -288,7 +294,7 @@ void BM_SavePage(benchmark::State &state)
             return;
         }
     }
-    QFile saved(path);
+    QFile saved(editor.path(QStringLiteral("page.htm")));
     if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != page.bytes)
         state.SkipWithError("saving changed the page's bytes");
     state.counters["MB"] = page.bytes.size() / 1e6;
@@ -331,8 +337,7 @@ void BM_PreviewRefresh(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     Editor editor;
-    const QString path = editor.path(QStringLiteral("page.htm"));
-    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path, true)) {
+    if (!editor.openPage(page.bytes, true)) {
         state.SkipWithError("the editor did not start or the page did not open");
         return;
     }
@@ -391,8 +396,7 @@ void BM_KeystrokeAtEndOfPage(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     Editor editor;
-    const QString path = editor.path(QStringLiteral("page.htm"));
-    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path, false)) {
+    if (!editor.openPage(page.bytes, false)) {
         state.SkipWithError("the editor did not start or the page did not open");
         return;
     }
@@ -436,8 +440,7 @@ BENCHMARK(BM_OpenOneLinePage)->Arg(7300)->Iterations(3)->UseManualTime()->Unit(b
 void BM_KeystrokeInOneLinePage(benchmark::State &state)
 {
     Editor editor;
-    const QString path = editor.path(QStringLiteral("page.htm"));
-    if (!editor.ready || !writeFile(path, generateOneLinePage(state.range(0) * 1000)) || !editor.open(path, false)) {
+    if (!editor.openPage(generateOneLinePage(state.range(0) * 1000), false)) {
         state.SkipWithError("the editor did not start or the page did not open");
         return;
     }

@@ -3,6 +3,7 @@
 #include "HtmlTags.h"
 #include "SoftBreaks.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -30,9 +31,11 @@ private:
 namespace {
 
 // A page longer than this shows this much at once (to a line end) and takes
-// the rest in slices of about this size, each a few hundredths of a second.
+// the rest in pieces of about this size, as many at a time as fit in a slice
+// that keeps typing smooth.
 constexpr qsizetype kFirstPart = 64 * 1024;
-constexpr qsizetype kFillSlice = 256 * 1024;
+constexpr qsizetype kFillPiece = 64 * 1024;
+constexpr qint64 kFillSliceMs = 20;
 
 QTextEdit::ExtraSelection shade(const QTextCursor &cursor, const QColor &colour, bool fullWidth = false)
 {
@@ -94,17 +97,20 @@ void SourceEdit::setPageText(const QString &text)
 
 void SourceEdit::fillSlice()
 {
-    qsizetype end = m_rest.indexOf(QLatin1Char('\n'), m_restAt + kFillSlice);
-    if (end < 0)
-        end = m_rest.size();
-    const QString slice = m_rest.mid(m_restAt, end - m_restAt);
-    m_restAt = end;
+    QElapsedTimer clock;
+    clock.start();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     {
         // The page is not changed by coming in: nobody is told of a change.
         const QSignalBlocker quiet(this);
-        cursor.insertText(slice);
+        while (m_restAt < m_rest.size() && clock.elapsed() < kFillSliceMs) {
+            qsizetype end = m_rest.indexOf(QLatin1Char('\n'), m_restAt + kFillPiece);
+            if (end < 0)
+                end = m_rest.size();
+            cursor.insertText(m_rest.mid(m_restAt, end - m_restAt));
+            m_restAt = end;
+        }
     }
     updateLineNumberAreaWidth();
     if (m_restAt < m_rest.size())
