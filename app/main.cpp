@@ -4,10 +4,39 @@
 #include "SessionSignals.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+
+// For measuring the start from outside: says on standard output once the
+// source box has painted its first screen.
+class FirstScreenReport : public QObject {
+public:
+    explicit FirstScreenReport(QWidget *box) : QObject(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Said after the paint event has been handled, not before it.
+            QTimer::singleShot(0, [] {
+                fputs("first screen\n", stdout);
+                fflush(stdout);
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -39,5 +68,7 @@ int main(int argc, char *argv[])
     if (!window.startUp())
         return 0;
     window.show();
+    if (qEnvironmentVariableIsSet("QUILLON_REPORT_FIRST_SCREEN"))
+        new FirstScreenReport(window.Text1->viewport());
     return app.exec();
 }

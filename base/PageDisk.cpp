@@ -65,10 +65,9 @@ void PageDisk::follow(const QString &path, const QByteArray &bytes, const QStrin
     if (!m_watcher.files().contains(m_path))
         m_watcher.addPath(m_path);
     m_stamp = statFile(m_path);
-    m_stamp.hash = bytesHash(bytes);
     m_reported.reset();
     m_bytes = bytes;
-    m_textHash = textHash(text);
+    m_textHash = std::async(std::launch::async, [text] { return textHash(text); }).share();
 }
 
 void PageDisk::forget()
@@ -82,7 +81,7 @@ void PageDisk::forget()
     m_stamp = FileStamp();
     m_reported.reset();
     m_bytes.clear();
-    m_textHash.clear();
+    m_textHash = {};
 }
 
 bool PageDisk::isFollowing(const QString &path) const
@@ -92,7 +91,7 @@ bool PageDisk::isFollowing(const QString &path) const
 
 std::optional<QByteArray> PageDisk::unchangedBytes(const QString &text) const
 {
-    if (m_path.isEmpty() || textHash(text) != m_textHash)
+    if (m_path.isEmpty() || !m_textHash.valid() || textHash(text) != m_textHash.get())
         return std::nullopt;
     return m_bytes;
 }
@@ -109,10 +108,9 @@ PageDisk::Change PageDisk::compare()
     const ReadResult read = readFileBytes(m_path);
     if (!read.ok)
         return Change::Same;
-    if (bytesHash(read.bytes) == m_stamp.hash) {
+    if (read.bytes == m_bytes) {
         // Touched or rewritten with the same bytes: nothing to tell.
         m_stamp = now;
-        m_stamp.hash = bytesHash(read.bytes);
         return Change::Same;
     }
     return Change::Changed;

@@ -6,18 +6,18 @@
 #include <QString>
 #include <QTimer>
 
+#include <future>
 #include <optional>
 
 namespace quillon {
 
 // What a file looks like on disk: enough to notice that another program
-// changed it. The hash is of its bytes.
+// changed it.
 struct FileStamp {
     bool exists = false;
     qint64 size = 0;
     qint64 modifiedNs = 0;
     quint64 inode = 0;
-    QByteArray hash;
 
     // Size, time and inode alike: the bytes are taken to be alike too.
     bool sameMetadata(const FileStamp &o) const
@@ -26,7 +26,7 @@ struct FileStamp {
     }
 };
 
-// The metadata of the file at path (no hash).
+// The metadata of the file at path.
 FileStamp statFile(const QString &path);
 QByteArray bytesHash(const QByteArray &bytes);
 
@@ -70,7 +70,8 @@ private:
     FileStamp m_stamp;     // as last read or written by the editor
     std::optional<FileStamp> m_reported;  // the other program's state already reported
     QByteArray m_bytes;
-    QByteArray m_textHash;
+    // Hashed beside the work of opening a page, which a big page would hold up.
+    std::shared_future<QByteArray> m_textHash;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
 };

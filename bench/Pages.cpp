@@ -49,6 +49,11 @@ GeneratedPage generatePage(qsizetype targetBytes)
     return {encoder.encode(text), lines};
 }
 
+QByteArray generateOneLinePage(qsizetype targetBytes)
+{
+    return generatePage(targetBytes).bytes.replace("\r\n", "");
+}
+
 QString decodedText(const QByteArray &bytes)
 {
     QStringDecoder decoder("windows-1251");

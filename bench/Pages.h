@@ -15,6 +15,10 @@ struct GeneratedPage {
 // of Cyrillic prose, inline markup, a small table, a list, a picture and a link.
 GeneratedPage generatePage(qsizetype targetBytes);
 
+// The same page with every line end taken out: one line, as minified pages
+// saved from the web or written by tools are.
+QByteArray generateOneLinePage(qsizetype targetBytes);
+
 // The page's text as the editor holds it.
 QString decodedText(const QByteArray &bytes);
 

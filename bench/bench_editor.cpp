@@ -9,12 +9,17 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QPlainTextEdit>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
 #include <QWebEngineView>
+
+#include "HtmlHighlighter.h"
+#include "SourceEdit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -168,19 +173,36 @@ public:
     // Opens the page the way "Открыть..." does; the time covers the command only.
     // Then waits for the preview to show the page, or stops its load: either way
     // the next step does not compete with it.
-    bool open(const QString &path, bool waitForPreview, double *milliseconds = nullptr)
+    // A big page comes into the box in slices after the command: the time runs
+    // until it is whole; firstScreenMs is when the command gave the window back.
+    bool open(const QString &path, bool waitForPreview, double *milliseconds = nullptr, double *firstScreenMs = nullptr)
     {
         host.openPaths.enqueue(path);
         LoadWaiter preview(form->WebBrowser1, waitForPreview ? LoadWaiter::Complete : LoadWaiter::StopOnStart);
         QElapsedTimer timer;
         timer.start();
         const bool opened = form->openDocument();
+        if (firstScreenMs)
+            *firstScreenMs = millisecondsOf(timer);
+        auto *source = static_cast<SourceEdit *>(form->Text1);
+        if (opened && source->isFilling()) {
+            QEventLoop filled;
+            QObject::connect(source, &SourceEdit::pageFilled, &filled, &QEventLoop::quit);
+            filled.exec();
+        }
         if (milliseconds)
             *milliseconds = millisecondsOf(timer);
         if (!opened)
             return false;
         const bool loaded = preview.wait(waitForPreview ? kLoadTimeoutMs : kStopTimeoutMs);
         return loaded || !waitForPreview;
+    }
+
+    // Writes the page as page.htm and opens it: false when anything failed.
+    bool openPage(const QByteArray &bytes, bool waitForPreview)
+    {
+        const QString page = path(QStringLiteral("page.htm"));
+        return ready && writeFile(page, bytes) && open(page, waitForPreview);
     }
 
     FakeHost host;
@@ -246,14 +268,18 @@ void BM_OpenPage(benchmark::State &state)
         return;
     }
     const PeakMemory memory;
+    double firstScreenMs = 0;
     for (auto _ : state) {
         double milliseconds = 0;
-        if (!editor.open(path, false, &milliseconds)) {
+        double commandMs = 0;
+        if (!editor.open(path, false, &milliseconds, &commandMs)) {
             state.SkipWithError("the page did not open");
             return;
         }
         state.SetIterationTime(milliseconds / 1000);
+        firstScreenMs += commandMs;
     }
+    state.counters["first_screen_ms"] = firstScreenMs / double(state.iterations());
     state.counters["MB"] = page.bytes.size() / 1e6;
     state.counters["lines"] = double(page.lines);
     state.counters["peak_MiB"] = memory.growthMiB();
@@ -266,8 +292,7 @@ void BM_SavePage(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     Editor editor;
-    const QString path = editor.path(QStringLiteral("page.htm"));
-    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path, false)) {
+    if (!editor.openPage(page.bytes, false)) {
         state.SkipWithError("the editor did not start or the page did not open");
         return;
     }
@@ -278,7 +303,7 @@ void BM_SavePage(benchmark::State &state)
             return;
         }
     }
-    QFile saved(path);
+    QFile saved(editor.path(QStringLiteral("page.htm")));
     if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != page.bytes)
         state.SkipWithError("saving changed the page's bytes");
     state.counters["MB"] = page.bytes.size() / 1e6;
@@ -321,8 +346,7 @@ void BM_PreviewRefresh(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     Editor editor;
-    const QString path = editor.path(QStringLiteral("page.htm"));
-    if (!editor.ready || !writeFile(path, page.bytes) || !editor.open(path, true)) {
+    if (!editor.openPage(page.bytes, true)) {
         state.SkipWithError("the editor did not start or the page did not open");
         return;
     }
@@ -362,5 +386,133 @@ void BM_PreviewRefresh(benchmark::State &state)
 }
 BENCHMARK(BM_PreviewRefresh)->Arg(10)->Arg(1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewRefresh)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Every line coloured: the idle-time colouring no longer competes with what is measured.
+void finishColouring(Form1 &form)
+{
+    if (auto *highlighter = form.Text1->document()->findChild<HtmlHighlighter *>()) {
+        while (!highlighter->isComplete())
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
+// One character typed into the source box and drawn.
+void typeAndDraw(Form1 &form)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(form.Text1, &press);
+    QCoreApplication::processEvents();
+}
+
+// One keystroke at the end of the generated page in the real window (line
+// numbers, colouring, recovery timers, indicator, find bar, tag pairs).
+// Argument: the page size in kilobytes.
+void BM_KeystrokeAtEndOfPage(benchmark::State &state)
+{
+    const GeneratedPage page = generatePage(state.range(0) * 1000);
+    Editor editor;
+    if (!editor.openPage(page.bytes, false)) {
+        state.SkipWithError("the editor did not start or the page did not open");
+        return;
+    }
+    editor.form->Timer1->stop();
+    editor.form->Text1->moveCursor(QTextCursor::End);
+    finishColouring(*editor.form);
+    for (auto _ : state)
+        typeAndDraw(*editor.form);
+}
+BENCHMARK(BM_KeystrokeAtEndOfPage)->Arg(17000)->Unit(benchmark::kMicrosecond);
+
+// Opening a page that is one long line, until the window shows its text.
+// Argument: the page size in kilobytes.
+void BM_OpenOneLinePage(benchmark::State &state)
+{
+    const QByteArray bytes = generateOneLinePage(state.range(0) * 1000);
+    Editor editor;
+    const QString path = editor.path(QStringLiteral("page.htm"));
+    if (!editor.ready || !writeFile(path, bytes)) {
+        state.SkipWithError("the editor did not start or the page was not written");
+        return;
+    }
+    const PeakMemory memory;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!editor.open(path, false)) {
+            state.SkipWithError("the page did not open");
+            return;
+        }
+        QCoreApplication::processEvents();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["MB"] = bytes.size() / 1e6;
+    state.counters["peak_MiB"] = memory.growthMiB();
+}
+BENCHMARK(BM_OpenOneLinePage)->Arg(7300)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One keystroke in a page that is one long line, handled and drawn. Arguments:
+// the page size in kilobytes; where the caret stands (0 start, 1 middle, 2 end).
+void BM_KeystrokeInOneLinePage(benchmark::State &state)
+{
+    Editor editor;
+    if (!editor.openPage(generateOneLinePage(state.range(0) * 1000), false)) {
+        state.SkipWithError("the editor did not start or the page did not open");
+        return;
+    }
+    editor.form->Timer1->stop();
+    QTextCursor caret(editor.form->Text1->document());
+    const int last = editor.form->Text1->document()->characterCount() - 1;
+    caret.setPosition(int(qint64(last) * state.range(1) / 2));
+    editor.form->Text1->setTextCursor(caret);
+    editor.form->Text1->ensureCursorVisible();
+    finishColouring(*editor.form);
+    for (auto _ : state)
+        typeAndDraw(*editor.form);
+    state.SetLabel(state.range(1) == 0 ? "start" : state.range(1) == 1 ? "middle" : "end");
+}
+BENCHMARK(BM_KeystrokeInOneLinePage)
+    ->Args({7300, 0})->Args({7300, 1})->Args({7300, 2})
+    ->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// From starting the program with a page on its command line to the first
+// screen of the page painted, measured from outside: the program runs as a
+// process of its own, in a home folder of its own, and says when it has
+// painted (QUILLON_REPORT_FIRST_SCREEN). Arguments: the page size in
+// kilobytes; 1 for the page as one line.
+void BM_StartToFirstScreen(benchmark::State &state)
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("page.htm"));
+    const qsizetype size = state.range(0) * 1000;
+    if (!writeFile(path, state.range(1) ? generateOneLinePage(size) : generatePage(size).bytes)) {
+        state.SkipWithError("the page was not written");
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QLatin1String(folder), home.filePath(QLatin1String(folder)));
+    environment.insert(QStringLiteral("QUILLON_REPORT_FIRST_SCREEN"), QStringLiteral("1"));
+    for (auto _ : state) {
+        QProcess editor;
+        editor.setProcessEnvironment(environment);
+        editor.setWorkingDirectory(home.path());
+        QElapsedTimer timer;
+        timer.start();
+        editor.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quillon"), {path});
+        QByteArray said;
+        while (!said.contains("first screen") && editor.waitForReadyRead(kLoadTimeoutMs))
+            said += editor.readAllStandardOutput();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        editor.terminate();
+        editor.waitForFinished(kStopTimeoutMs);
+        if (!said.contains("first screen")) {
+            state.SkipWithError("the program did not paint its first screen");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_StartToFirstScreen)->Args({17000, 0})->Args({7300, 1})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

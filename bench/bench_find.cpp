@@ -2,6 +2,7 @@
 #include "FindBar.h"
 #include "SourceEdit.h"
 #include "HtmlHighlighter.h"
+#include "SoftBreaks.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -177,7 +178,7 @@ void BM_FindPageCopy(benchmark::State &state)
 {
     Source &s = source();
     for (auto _ : state)
-        benchmark::DoNotOptimize(searchableText(*s.edit->document()));
+        benchmark::DoNotOptimize(pageText(*s.edit->document()));
 }
 BENCHMARK(BM_FindPageCopy)->Iterations(5)->Unit(benchmark::kMillisecond);
 

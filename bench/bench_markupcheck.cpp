@@ -1,3 +1,4 @@
+#include "SoftBreaks.h"
 #include "Pages.h"
 #include "CheckList.h"
 #include "HtmlHighlighter.h"
@@ -24,7 +25,7 @@ constexpr int kTimeoutMs = 120000;
 // check running on the page map of its text, holding the 17 MB page, shown.
 struct Checked {
     Checked()
-        : builder([this] { return searchableText(*edit->document()); }),
+        : builder([this] { return pageText(*edit->document()); }),
           runner(builder, [this] { return CheckPlace{site.path(), TextFormat{}}; })
     {
         auto *layout = new QVBoxLayout(&window);

@@ -7,6 +7,7 @@
 #include "Paths.h"
 #include "PreviewControl.h"
 #include "Recovery.h"
+#include "SourceEdit.h"
 #include "TextFile.h"
 
 #include <QFileInfo>
@@ -126,7 +127,7 @@ bool DocumentFiles::opener(QString files)
     TextFormat format;
     const QString text = documentText(decodeFile(read.bytes, format));
     m_form.documentFormat = format;
-    m_form.Text1->setPlainText(text);
+    m_form.source()->setPageText(text);
     m_disk.follow(files, read.bytes, text);
     m_form.Text2->setText(name);
     m_form.Text3->setText(folder);
@@ -143,7 +144,7 @@ void DocumentFiles::restore(const RecoveryRecord &record)
     // The file may hold anything by now; the restored text is compared with nothing.
     m_disk.forget();
     m_form.documentFormat = record.format;
-    m_form.Text1->setPlainText(record.text);
+    m_form.source()->setPageText(record.text);
     m_form.Text2->setText(record.name);
     m_form.Text3->setText(record.folder);
     moveToFolder(record.currentFolder);
@@ -295,7 +296,7 @@ void DocumentFiles::reloadPage()
     TextFormat format;
     const QString text = documentText(decodeFile(read.bytes, format));
     m_form.documentFormat = format;
-    box->setPlainText(text);
+    m_form.source()->setPageText(text);
     m_disk.follow(path, read.bytes, text);
     QTextCursor cursor(box->document());
     cursor.setPosition(qMin(caret, box->document()->characterCount() - 1));

@@ -60,7 +60,7 @@ Form1::Form1(Host &host, QWidget *parent)
     createControls();
     // Hidden until a help command shows it; the menu may reach it before start-up ends.
     form2 = new Form2(m_host, this);
-    m_comforts = new EditorComforts(*this, host, static_cast<SourceEdit *>(Text1));
+    m_comforts = new EditorComforts(*this, host, source());
     createMenu();
     setCentralWidget(Text1->parentWidget());
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -155,7 +155,7 @@ void Form1::createControls()
     m_geometry = initialGeometry();
 
     m_preview = new PreviewControl(*this, m_host);
-    m_markup = new MarkupPanel(*this, m_host, static_cast<SourceEdit *>(Text1), *m_preview->sync());
+    m_markup = new MarkupPanel(*this, m_host, source(), *m_preview->sync());
     m_documents = new DocumentFiles(*this, m_host);
     m_recovery = new RecoveryKeeper(
         m_host, [this] { return recoveryRecord(); },
@@ -260,9 +260,14 @@ void Form1::createMenu()
             &QAction::triggered, this, [this] { form2->openPage(kHtmlHelpPage); });
 }
 
+SourceEdit *Form1::source() const
+{
+    return static_cast<SourceEdit *>(Text1);
+}
+
 QString Form1::sourceText() const
 {
-    return searchableText(*Text1->document());
+    return source()->pageText();
 }
 
 void Form1::onTextChanged()
@@ -306,11 +311,7 @@ void Form1::replaceWholeText(const QString &text)
 {
     // One edit block: one step of the source box's own undo, one text change.
     m_replacing = true;
-    QTextCursor cursor(Text1->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    cursor.endEditBlock();
+    source()->replacePageText(text);
     m_replacing = false;
 }
 

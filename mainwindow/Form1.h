@@ -32,6 +32,7 @@ class EditorComforts;
 class MarkupPanel;
 class PreviewControl;
 class PreviewSync;
+class SourceEdit;
 class RecoveryKeeper;
 struct RecoveryRecord;
 
@@ -163,6 +164,8 @@ private:
     RecoveryRecord recoveryRecord() const;
     void openLinkedPage(const QString &path, const QString &address);
     PreviewControl &preview() { return *m_preview; }
+    // The source box as what it is: Text1 is made one.
+    SourceEdit *source() const;
     void storeWindowSettings();
     // The common end of both shut-down paths, after the save question.
     void endProgram();

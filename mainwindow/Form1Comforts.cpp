@@ -3,6 +3,7 @@
 #include "EditorSteps.h"
 #include "Form1.h"
 #include "FindBar.h"
+#include "SoftBreaks.h"
 #include "SourceEdit.h"
 
 #include <QAction>
@@ -209,7 +210,7 @@ void EditorComforts::zoomPreview(int direction)
 
 void EditorComforts::goToLine()
 {
-    const int lines = m_edit->document()->blockCount();
+    const int lines = lineCount(*m_edit->document());
     const QString answer = m_host.inputBox(QStringLiteral("Номер строки (от 1 до %1):").arg(lines),
                                            QStringLiteral("Переход к строке"));
     if (answer.trimmed().isEmpty())
@@ -219,7 +220,7 @@ void EditorComforts::goToLine()
         m_form.note(line.error);
         return;
     }
-    m_edit->setTextCursor(QTextCursor(m_edit->document()->findBlockByNumber(line.line)));
+    m_edit->setTextCursor(QTextCursor(firstBlockOfLine(*m_edit->document(), line.line)));
     m_edit->centerCursor();
     m_edit->setFocus();
 }

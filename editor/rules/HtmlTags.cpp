@@ -10,8 +10,10 @@ namespace quillon {
 namespace {
 
 // How far above or below the caret a partner tag or an open element is looked
-// for: enough for any hand-written page's nesting, cheap on every keystroke.
+// for: enough for any hand-written page's nesting, cheap on every keystroke,
+// also in a page of long lines.
 constexpr int kReachLines = 5000;
+constexpr qsizetype kReachCharacters = 256 * 1024;
 
 bool sameName(const QString &a, const QString &b)
 {
@@ -44,7 +46,8 @@ QString innermostOpenElement(const SourceLines &lines, int line, int column)
 {
     QStringList waiting;
     QList<TagToken> tags = tagsBefore(lines, line, column);
-    for (int current = line; current >= 0 && current > line - kReachLines;) {
+    qsizetype scanned = 0;
+    for (int current = line; current >= 0 && current > line - kReachLines && scanned < kReachCharacters;) {
         for (auto it = tags.crbegin(); it != tags.crend(); ++it) {
             if (it->closing) {
                 waiting.append(it->name);
@@ -64,7 +67,9 @@ QString innermostOpenElement(const SourceLines &lines, int line, int column)
         if (--current < 0)
             break;
         tags.clear();
-        scanTags(lines.text(current), lines.stateBefore(current), tags);
+        const QString text = lines.text(current);
+        scanned += text.size();
+        scanTags(text, lines.stateBefore(current), tags);
     }
     return {};
 }
@@ -80,7 +85,8 @@ TagPlace partnerBelow(const SourceLines &lines, int line, const QList<TagToken> 
     int depth = 0;
     QList<TagToken> tags = lineTags.mid(index + 1);
     int state = stateAfterLine;
-    for (int current = line; current < lines.count() && current < line + kReachLines;) {
+    qsizetype scanned = 0;
+    for (int current = line; current < lines.count() && current < line + kReachLines && scanned < kReachCharacters;) {
         for (const TagToken &t : std::as_const(tags)) {
             if (!sameName(t.name, name))
                 continue;
@@ -95,7 +101,9 @@ TagPlace partnerBelow(const SourceLines &lines, int line, const QList<TagToken> 
         if (++current >= lines.count())
             break;
         tags.clear();
-        state = scanTags(lines.text(current), state, tags);
+        const QString text = lines.text(current);
+        scanned += text.size();
+        state = scanTags(text, state, tags);
     }
     return {};
 }
@@ -105,7 +113,8 @@ TagPlace partnerAbove(const SourceLines &lines, int line, const QList<TagToken> 
     const QString name = lineTags[index].name;
     int depth = 0;
     QList<TagToken> tags = lineTags.first(index);
-    for (int current = line; current >= 0 && current > line - kReachLines;) {
+    qsizetype scanned = 0;
+    for (int current = line; current >= 0 && current > line - kReachLines && scanned < kReachCharacters;) {
         for (auto it = tags.crbegin(); it != tags.crend(); ++it) {
             if (!sameName(it->name, name))
                 continue;
@@ -120,7 +129,9 @@ TagPlace partnerAbove(const SourceLines &lines, int line, const QList<TagToken> 
         if (--current < 0)
             break;
         tags.clear();
-        scanTags(lines.text(current), lines.stateBefore(current), tags);
+        const QString text = lines.text(current);
+        scanned += text.size();
+        scanTags(text, lines.stateBefore(current), tags);
     }
     return {};
 }

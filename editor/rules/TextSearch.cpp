@@ -1,6 +1,5 @@
 #include "TextSearch.h"
 
-#include <QTextDocument>
 
 #include <algorithm>
 
@@ -44,15 +43,6 @@ QString expressionFault(const QRegularExpression &expression)
 }
 
 } // namespace
-
-QString searchableText(const QTextDocument &document)
-{
-    // The raw text keeps no-break spaces that the plain-text view would turn
-    // into blanks; only the paragraph separators become line feeds.
-    QString text = document.toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
-}
 
 TextMatcher::TextMatcher(const QString &pattern, SearchOptions options)
     : m_pattern(pattern), m_options(options)

@@ -6,8 +6,6 @@
 #include <QStringMatcher>
 #include <QStringView>
 
-class QTextDocument;
-
 namespace quillon {
 
 // How the find bar compares its text with the page.
@@ -37,9 +35,6 @@ struct TextMatch {
 // A compiled search. Matches never cross a line end and are never empty: an
 // expression that can match nothing (a* or ^) finds only its non-empty matches.
 // A whole-word match has no letter, digit or underscore right before or after it.
-// The source box's text as searching sees it: a line feed between lines, every
-// position the same as the box's own.
-QString searchableText(const QTextDocument &document);
 
 class TextMatcher {
 public:

@@ -1,5 +1,6 @@
 #include "FindBar.h"
 
+#include "SoftBreaks.h"
 #include "SourceEdit.h"
 
 #include <QCheckBox>
@@ -136,6 +137,7 @@ void FindBar::requestSnapshot()
         return;
     m_copy.clear();
     m_copy.reserve(m_edit->document()->characterCount());
+    m_copyBreaks.clear();
     m_copyNextBlock = 0;
     m_copySlices.start();
 }
@@ -146,8 +148,12 @@ void FindBar::copySlice()
     clock.start();
     QTextBlock block = m_edit->document()->findBlockByNumber(m_copyNextBlock);
     for (int done = 1; block.isValid(); ++done) {
-        if (block.blockNumber() > 0)
-            m_copy += QLatin1Char('\n');
+        if (block.blockNumber() > 0) {
+            if (continuesLine(block))
+                m_copyBreaks.append(int(m_copy.size()));
+            else
+                m_copy += QLatin1Char('\n');
+        }
         m_copy += block.text();
         block = block.next();
         if (done % 256 == 0 && clock.elapsed() >= kSliceMs)
@@ -160,6 +166,8 @@ void FindBar::copySlice()
     m_copySlices.stop();
     m_snapshot = std::move(m_copy);
     m_copy = QString();
+    m_snapshotBreaks = std::move(m_copyBreaks);
+    m_copyBreaks = QList<int>();
     m_snapshotReady = true;
     startWaitingSearches();
 }
@@ -170,7 +178,8 @@ void FindBar::startWaitingSearches()
     if (m.isEmpty() || !m.isValid())
         return;
     if (m_locateWaits)
-        m_locateTicket = m_search.locate(m_snapshot, m.pattern(), m.options(), m_anchor);
+        m_locateTicket =
+            m_search.locate(m_snapshot, m.pattern(), m.options(), joinedOffset(m_snapshotBreaks, m_anchor));
     if (m_countWaits)
         m_countTicket = m_search.count(m_snapshot, m.pattern(), m.options());
     m_locateWaits = false;
@@ -182,10 +191,24 @@ TextMatch FindBar::searchLines(const TextMatcher &m, int from, bool forward, qin
     QElapsedTimer clock;
     clock.start();
     QList<TextMatch> inLine;
+    // The pieces of a broken line are searched as the one line they are.
+    const bool soft = mayHaveSoftBreaks(*m_edit->document());
     QTextBlock block = m_edit->document()->findBlock(qMin(from, m_edit->document()->characterCount() - 1));
     for (int done = 1; block.isValid(); ++done) {
         inLine.clear();
-        m.appendLineMatches(block.text(), block.position(), inLine);
+        QTextBlock next;
+        if (soft) {
+            const PageLine line(block);
+            m.appendLineMatches(line.text(), 0, inLine);
+            for (TextMatch &match : inLine) {
+                const int start = line.position(match.start);
+                match = {start, line.position(match.end(), true) - start};
+            }
+            next = forward ? line.lastBlock().next() : line.firstBlock().previous();
+        } else {
+            m.appendLineMatches(block.text(), block.position(), inLine);
+            next = forward ? block.next() : block.previous();
+        }
         if (forward) {
             for (const TextMatch &match : std::as_const(inLine)) {
                 if (match.start >= from)
@@ -197,7 +220,7 @@ TextMatch FindBar::searchLines(const TextMatcher &m, int from, bool forward, qin
                     return *it;
             }
         }
-        block = forward ? block.next() : block.previous();
+        block = next;
         if (budgetMs >= 0 && done % 64 == 0 && clock.elapsed() >= budgetMs) {
             if (complete)
                 *complete = false;
@@ -212,13 +235,13 @@ TextMatch FindBar::searchLines(const TextMatcher &m, int from, bool forward, qin
 void FindBar::open()
 {
     const QTextCursor caret = m_edit->textCursor();
-    const QString selected = caret.selectedText();
+    const QString selected = textBetween(*m_edit->document(), caret.selectionStart(), caret.selectionEnd());
     m_anchor = caret.selectionStart();
     const bool wasHidden = isHidden();
     show();
     if (wasHidden)
         emit shownChanged();
-    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+    if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')))
         m_findText->setText(selected);
     else
         restart();
@@ -313,7 +336,7 @@ void FindBar::onFound(int ticket, TextMatch match, bool wrapped)
     if (ticket != m_locateTicket)
         return;
     if (match.isValid()) {
-        showMatch(match);
+        showMatch(shownMatch(match));
         if (wrapped)
             m_note(QStringLiteral("Поиск продолжен с начала страницы."));
     } else {
@@ -330,6 +353,10 @@ void FindBar::onCounted(int ticket, const QList<TextMatch> &matches, int total)
     if (ticket != m_countTicket)
         return;
     m_matches = matches;
+    if (!m_snapshotBreaks.isEmpty()) {
+        for (TextMatch &match : m_matches)
+            match = shownMatch(match);
+    }
     m_total = total;
     m_counted = true;
     showCount();
@@ -354,6 +381,12 @@ void FindBar::onDocumentChanged()
     if (!isHidden() && !m_findText->text().isEmpty())
         m_recountLater.start();
     m_shadeLater.start();
+}
+
+TextMatch FindBar::shownMatch(const TextMatch &match) const
+{
+    const int start = shownPosition(m_snapshotBreaks, match.start);
+    return {start, shownPosition(m_snapshotBreaks, match.end(), true) - start};
 }
 
 void FindBar::showMatch(const TextMatch &match)

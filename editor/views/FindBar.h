@@ -68,6 +68,8 @@ private:
     void onFound(int ticket, quillon::TextMatch match, bool wrapped);
     void onCounted(int ticket, const QList<quillon::TextMatch> &matches, int total);
     void onDocumentChanged();
+    // A match in the worker's copy of the page, placed in the box.
+    TextMatch shownMatch(const TextMatch &match) const;
     void step(bool forward);
     void showMatch(const TextMatch &match);
     void showCount();
@@ -90,6 +92,9 @@ private:
     QString m_snapshot;
     bool m_snapshotReady = false;
     QString m_copy;
+    // Where the copies join the pieces of broken lines (SoftBreaks.h).
+    QList<int> m_snapshotBreaks;
+    QList<int> m_copyBreaks;
     int m_copyNextBlock = 0;
     QTimer m_copySlices;
     bool m_locateWaits = false;

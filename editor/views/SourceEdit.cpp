@@ -1,9 +1,13 @@
 #include "SourceEdit.h"
 
 #include "HtmlTags.h"
+#include "SoftBreaks.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTextBlock>
 
 namespace quillon {
@@ -25,6 +29,13 @@ private:
 };
 
 namespace {
+
+// A page longer than this shows this much at once (to a line end) and takes
+// the rest in pieces of about this size, as many at a time as fit in a slice
+// that keeps typing smooth.
+constexpr qsizetype kFirstPart = 64 * 1024;
+constexpr qsizetype kFillPiece = 64 * 1024;
+constexpr qint64 kFillSliceMs = 20;
 
 QTextEdit::ExtraSelection shade(const QTextCursor &cursor, const QColor &colour, bool fullWidth = false)
 {
@@ -57,8 +68,148 @@ SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(
     m_tagPairLater.setInterval(0);
     connect(&m_tagPairLater, &QTimer::timeout, this, &SourceEdit::shadeTagPair);
     connect(this, &QPlainTextEdit::cursorPositionChanged, &m_tagPairLater, qOverload<>(&QTimer::start));
+    m_fill.setInterval(0);
+    connect(&m_fill, &QTimer::timeout, this, &SourceEdit::fillSlice);
+    connect(document(), &QTextDocument::contentsChange, this, &SourceEdit::onContentsChange);
     updateLineNumberAreaWidth();
     shadeCurrentLine();
+}
+
+void SourceEdit::setPageText(const QString &text)
+{
+    stopFilling();
+    const ShownText shown = shownText(text);
+    const qsizetype firstEnd = shown.text.indexOf(QLatin1Char('\n'), kFirstPart);
+    // Pieces of long lines are marked in one go; such a page is put in whole.
+    if (!shown.continuing.isEmpty() || firstEnd < 0) {
+        setPlainText(shown.text);
+        markContinuingBlocks(*document(), shown.continuing);
+        return;
+    }
+    setPlainText(shown.text.left(firstEnd));
+    markContinuingBlocks(*document(), {});
+    // What the user does meanwhile is not undone: undo starts once the page is in.
+    document()->setUndoRedoEnabled(false);
+    m_rest = shown.text;
+    m_restAt = firstEnd;
+    m_fill.start();
+}
+
+void SourceEdit::fillSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    {
+        // The page is not changed by coming in: nobody is told of a change.
+        const QSignalBlocker quiet(this);
+        while (m_restAt < m_rest.size() && clock.elapsed() < kFillSliceMs) {
+            qsizetype end = m_rest.indexOf(QLatin1Char('\n'), m_restAt + kFillPiece);
+            if (end < 0)
+                end = m_rest.size();
+            cursor.insertText(m_rest.mid(m_restAt, end - m_restAt));
+            m_restAt = end;
+        }
+    }
+    updateLineNumberAreaWidth();
+    if (m_restAt < m_rest.size())
+        return;
+    stopFilling();
+    emit pageFilled();
+}
+
+void SourceEdit::stopFilling()
+{
+    if (m_rest.isEmpty())
+        return;
+    m_fill.stop();
+    m_rest.clear();
+    m_restAt = 0;
+    document()->setUndoRedoEnabled(true);
+}
+
+void SourceEdit::onContentsChange(int from, int charsRemoved, int charsAdded)
+{
+    // The whole text replaced or cleared: the rest of the page set before is not wanted.
+    if (isFilling() && from == 0 && charsRemoved > 0 && charsAdded == document()->characterCount() - 1)
+        stopFilling();
+}
+
+void SourceEdit::replacePageText(const QString &text)
+{
+    stopFilling();
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    insertShownText(cursor, text);
+}
+
+QString SourceEdit::pageText() const
+{
+    QString page = quillon::pageText(*document());
+    if (isFilling())
+        page += QStringView(m_rest).mid(m_restAt);
+    return page;
+}
+
+QMimeData *SourceEdit::createMimeDataFromSelection() const
+{
+    if (!mayHaveSoftBreaks(*document()))
+        return QPlainTextEdit::createMimeDataFromSelection();
+    const QTextCursor caret = textCursor();
+    auto *data = new QMimeData;
+    data->setText(textBetween(*document(), caret.selectionStart(), caret.selectionEnd()));
+    return data;
+}
+
+void SourceEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText() || isReadOnly())
+        return;
+    QTextCursor caret = textCursor();
+    insertShownText(caret, source->text());
+    setTextCursor(caret);
+    ensureCursorVisible();
+}
+
+bool SourceEdit::editAcrossSoftBreak(QKeyEvent *event)
+{
+    if (!mayHaveSoftBreaks(*document()) || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    QTextCursor caret = textCursor();
+    const QTextBlock block = caret.block();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The new line would take the mark of the piece it was split from.
+        if (!continuesLine(block))
+            return false;
+        insertShownText(caret, QStringLiteral("\n"));
+        break;
+    case Qt::Key_Backspace:
+        if (caret.hasSelection() || caret.positionInBlock() > 0 || !continuesLine(block)
+            || block.previous().length() <= 1)
+            return false;
+        caret.movePosition(QTextCursor::PreviousCharacter);
+        caret.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        caret.removeSelectedText();
+        caret.setPosition(block.position());
+        break;
+    case Qt::Key_Delete:
+        if (caret.hasSelection() || !caret.atBlockEnd() || !continuesLine(block.next())
+            || block.next().length() <= 1)
+            return false;
+        caret.movePosition(QTextCursor::NextCharacter);
+        caret.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        caret.removeSelectedText();
+        caret.setPosition(block.position() + block.length() - 1);
+        break;
+    default:
+        return false;
+    }
+    setTextCursor(caret);
+    ensureCursorVisible();
+    return true;
 }
 
 int SourceEdit::lineNumberAreaWidth() const
@@ -122,15 +273,18 @@ void SourceEdit::paintLineNumbers(QPaintEvent *event)
     QPainter painter(m_lineNumbers);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    const int caretLine = textCursor().blockNumber();
+    // A broken line is numbered once, at its first piece.
+    const int caretLine = lineOfBlock(textCursor().block());
     QTextBlock block = firstVisibleBlock();
-    int number = block.blockNumber();
+    int number = lineOfBlock(block) - (continuesLine(block) ? 0 : 1);
     qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
     const int width = m_lineNumbers->width() - 4;
     const int lineHeight = fontMetrics().height();
     while (block.isValid() && top <= event->rect().bottom()) {
         const qreal bottom = top + blockBoundingRect(block).height();
-        if (block.isVisible() && bottom >= event->rect().top()) {
+        const bool numbered = !continuesLine(block);
+        number += numbered ? 1 : 0;
+        if (numbered && block.isVisible() && bottom >= event->rect().top()) {
             QFont face = painter.font();
             face.setBold(number == caretLine);
             painter.setFont(face);
@@ -138,7 +292,6 @@ void SourceEdit::paintLineNumbers(QPaintEvent *event)
         }
         block = block.next();
         top = bottom;
-        ++number;
     }
 }
 
@@ -158,8 +311,12 @@ void SourceEdit::shadeCurrentLine()
     QTextCursor line = textCursor();
     line.clearSelection();
     setShading(Shading::CurrentLine, {shade(line, colour, true)});
-    // The bold number follows the caret.
-    m_lineNumbers->update();
+    // The bold number follows the caret to another line; typing in the line
+    // repaints its own number only.
+    if (line.blockNumber() != m_caretBlock) {
+        m_caretBlock = line.blockNumber();
+        m_lineNumbers->update();
+    }
 }
 
 void SourceEdit::shadeTagPair()
@@ -235,6 +392,10 @@ bool SourceEdit::stepOver(const QString &typed)
 
 void SourceEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (editAcrossSoftBreak(event)) {
+        event->accept();
+        return;
+    }
     if (m_closingTags && stepOver(event->text())) {
         event->accept();
         return;

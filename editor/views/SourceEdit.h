@@ -21,6 +21,18 @@ public:
 
     explicit SourceEdit(QWidget *parent = nullptr);
 
+    // Puts a whole page into the box, nothing to undo; very long lines are shown
+    // broken at tag ends, and read back unbroken (SoftBreaks.h). A big page shows
+    // its first screens at once and takes the rest in slices while the user can
+    // already work; the page counts as whole all the while (pageText()).
+    void setPageText(const QString &text);
+    // Whether part of the page set last is still to come into the box.
+    bool isFilling() const { return !m_rest.isEmpty(); }
+    // Replaces the whole page as one step of the undo history.
+    void replacePageText(const QString &text);
+    // The page's text with "\n" between lines, every character kept.
+    QString pageText() const;
+
     void setShading(Shading kind, const QList<QTextEdit::ExtraSelection> &selections);
     // Whether typing '>' and "</" puts in end tags.
     void setClosingTags(bool on) { m_closingTags = on; }
@@ -34,6 +46,8 @@ public:
     QList<QTextEdit::ExtraSelection> shading(Shading kind) const { return m_shading[size_t(kind)]; }
 
 signals:
+    // The last slice of a big page has come into the box.
+    void pageFilled();
     // The lines shown may have changed: scrolled, resized or edited.
     void shownLinesChanged();
 
@@ -41,6 +55,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     class LineNumberArea;
@@ -56,13 +72,26 @@ private:
     // Steps over the next character when it is the one typed, inside the end
     // tag being typed over.
     bool stepOver(const QString &typed);
+    // Keys that would act on a soft break as on a character: Enter in a piece of
+    // a broken line, Backspace at a piece's start, Delete at its end.
+    bool editAcrossSoftBreak(QKeyEvent *event);
+
+    void fillSlice();
+    void stopFilling();
+    void onContentsChange(int from, int charsRemoved, int charsAdded);
 
     QWidget *m_lineNumbers;
+    // The page being put into the box and how much of it is in already.
+    QString m_rest;
+    qsizetype m_restAt = 0;
+    QTimer m_fill;
     std::array<QList<QTextEdit::ExtraSelection>, size_t(Shading::Count)> m_shading;
     QTimer m_tagPairLater;
     bool m_closingTags = true;
     // The rest of an end tag being typed over, while the caret is inside it.
     QTextCursor m_stepOver;
+    // The block the caret was in when the numbers were last drawn.
+    int m_caretBlock = -1;
 };
 
 } // namespace quillon

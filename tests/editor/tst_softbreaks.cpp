@@ -1,0 +1,180 @@
+#include "SoftBreaks.h"
+
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace quillon;
+
+namespace {
+
+// A document filled the way the source box fills it with a page.
+void fill(QTextDocument &document, const QString &text, int longest, int piece)
+{
+    const ShownText shown = shownText(text, longest, piece);
+    document.setPlainText(shown.text);
+    markContinuingBlocks(document, shown.continuing);
+}
+
+QStringList blockTexts(const QTextDocument &document)
+{
+    QStringList texts;
+    for (QTextBlock b = document.firstBlock(); b.isValid(); b = b.next())
+        texts << (continuesLine(b) ? QStringLiteral("+") : QString()) + b.text();
+    return texts;
+}
+
+// A line of tags, 40 characters a tag.
+QString tagLine(int tags)
+{
+    QString line;
+    for (int i = 0; i < tags; ++i)
+        line += QStringLiteral("<p class=\"c%1\">текст абзаца</p>").arg(i % 10, 2, 10, QLatin1Char('0'));
+    return line;
+}
+
+} // namespace
+
+class TestSoftBreaks : public QObject {
+    Q_OBJECT
+private slots:
+    void breaksOnlyLongLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("blocks");
+        QTest::newRow("short lines stay") << QStringLiteral("<a>\n<b>\n") << QStringList{"<a>", "<b>", ""};
+        QTest::newRow("after the first tag end past the piece")
+            << QStringLiteral("<a>xx<b>yy<c>zz<d>") << QStringList{"<a>xx<b>", "+yy<c>", "+zz<d>"};
+        QTest::newRow("no tag end near: a piece of fixed length")
+            << QStringLiteral("abcdefghijklmn") << QStringList{"abcde", "+fghij", "+klmn"};
+        QTest::newRow("never between the halves of a pair")
+            << QStringLiteral("abcd\U0001F600fghijklmn")
+            << QStringList{"abcd", QStringLiteral("+\U0001F600fgh"), "+ijklmn"};
+        QTest::newRow("real line ends between broken lines")
+            << QStringLiteral("<a>xx<b>yy<c>\nshort\n<a>xx<b>yy<c>")
+            << QStringList{"<a>xx<b>", "+yy<c>", "short", "<a>xx<b>", "+yy<c>"};
+    }
+    void breaksOnlyLongLines()
+    {
+        QFETCH(QString, text);
+        QTextDocument document;
+        fill(document, text, 8, 5);
+        QFETCH(QStringList, blocks);
+        QCOMPARE(blockTexts(document), blocks);
+        // Taken back whole, and counted as the lines they are.
+        QCOMPARE(pageText(document), text);
+        QCOMPARE(lineCount(document), int(text.count(QLatin1Char('\n'))) + 1);
+    }
+
+    void longPageRoundTrip()
+    {
+        const QString text = QStringLiteral("<html>\n") + tagLine(60000) + QStringLiteral("\n</html>");
+        QTextDocument document;
+        fill(document, text, kLongestShownLine, kShownPieceLength);
+        QVERIFY(document.blockCount() > 1000);
+        for (QTextBlock b = document.firstBlock(); b.isValid(); b = b.next())
+            QVERIFY(b.length() <= kLongestShownLine + 1);
+        QCOMPARE(pageText(document), text);
+        QCOMPARE(lineCount(document), 3);
+        QCOMPARE(lineOfBlock(document.lastBlock()), 2);
+        QCOMPARE(firstBlockOfLine(document, 2).text(), QStringLiteral("</html>"));
+    }
+
+    void stretchesAcrossSoftBreaks_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("text");
+        // Blocks "<a>xx<b>", "yy<c>", "zz<d>", "end": the separators at 8 and 14
+        // are soft, the one at 20 a real line end.
+        QTest::newRow("across a soft break") << 6 << 11 << QStringLiteral("b>yy");
+        QTest::newRow("across a real line end") << 18 << 23 << QStringLiteral("d>\nen");
+        QTest::newRow("all") << 0 << 24 << QStringLiteral("<a>xx<b>yy<c>zz<d>\nend");
+    }
+    void stretchesAcrossSoftBreaks()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QTextDocument document;
+        fill(document, QStringLiteral("<a>xx<b>yy<c>zz<d>\nend"), 8, 5);
+        QTEST(textBetween(document, from, to), "text");
+    }
+
+    void placesOfTheJoinedLine()
+    {
+        QTextDocument document;
+        fill(document, QStringLiteral("<a>xx<b>yy<c>zz<d>\nend"), 8, 5);
+        const PageLine line(document.findBlockByNumber(1));
+        QCOMPARE(line.text(), QStringLiteral("<a>xx<b>yy<c>zz<d>"));
+        QCOMPARE(line.firstBlock().blockNumber(), 0);
+        QCOMPARE(line.lastBlock().blockNumber(), 2);
+        QCOMPARE(line.position(7), 7);
+        QCOMPARE(line.position(8), 9);
+        // An end at the break stays before it, so a selection takes no separator.
+        QCOMPARE(line.position(8, true), 8);
+        QCOMPARE(line.position(15), 17);
+
+        // A copy of the page that joined the pieces: breaks taken out at 8 and 13.
+        const QList<int> breaks{8, 13};
+        for (int offset : {0, 7, 8, 12, 13, 18}) {
+            const int box = shownPosition(breaks, offset);
+            QCOMPARE(textBetween(document, box, box + 1), pageText(document).mid(offset, 1));
+            QCOMPARE(joinedOffset(breaks, box), offset);
+        }
+        QCOMPARE(shownPosition(breaks, 8, true), 8);
+    }
+
+    // What is typed or pasted keeps its real line ends; undo brings the pieces back.
+    void insertingKeepsLineEnds_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("line end inside a piece")
+            << 10 << QStringLiteral("\n") << QStringLiteral("<a>xx<b>y\ny<c>zz<d>\nend");
+        QTest::newRow("lines pasted into a piece") << 10 << QStringLiteral("1\r\n2\r3")
+                                                   << QStringLiteral("<a>xx<b>y1\n2\n3y<c>zz<d>\nend");
+        QTest::newRow("text pasted at a line's start") << 21 << QStringLiteral("<q>ab<q>cd<q>ef")
+                                          << QStringLiteral("<a>xx<b>yy<c>zz<d>\n<q>ab<q>cd<q>efend");
+    }
+    void insertingKeepsLineEnds()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, typed);
+        QTextDocument document;
+        const QString before = QStringLiteral("<a>xx<b>yy<c>zz<d>\nend");
+        fill(document, before, 8, 5);
+        QTextCursor cursor(&document);
+        cursor.setPosition(at);
+        insertShownText(cursor, typed);
+        QTEST(pageText(document), "page");
+        document.undo();
+        QCOMPARE(pageText(document), before);
+        QCOMPARE(document.blockCount(), 4);
+    }
+
+    void undoKeepsTheBreakSoft()
+    {
+        QTextDocument document;
+        fill(document, QStringLiteral("<a>xx<b>yy<c>zz<d>"), 8, 5);
+        QTextCursor cursor(&document);
+        cursor.setPosition(7);
+        cursor.setPosition(10, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QCOMPARE(pageText(document), QStringLiteral("<a>xx<by<c>zz<d>"));
+        document.undo();
+        QCOMPARE(pageText(document), QStringLiteral("<a>xx<b>yy<c>zz<d>"));
+        QVERIFY(continuesLine(document.findBlockByNumber(1)));
+    }
+
+    void pageWithoutLongLinesIsLeftAlone()
+    {
+        QTextDocument document;
+        fill(document, QStringLiteral("a\u00a0b\nc"), 8, 5);
+        QVERIFY(!mayHaveSoftBreaks(document));
+        QCOMPARE(pageText(document), QStringLiteral("a\u00a0b\nc"));
+    }
+};
+
+QTEST_MAIN(TestSoftBreaks)
+#include "tst_softbreaks.moc"

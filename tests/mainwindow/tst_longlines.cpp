@@ -1,0 +1,271 @@
+#include "FindBar.h"
+#include "Form1Comforts.h"
+#include "Recovery.h"
+#include "SoftBreaks.h"
+#include "SourceEdit.h"
+#include "support/EditorFixture.h"
+#include "support/WebTestMain.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTextBlock>
+
+using namespace quillon;
+
+namespace {
+
+// A minified page: about 3 MB on one line, no line end at all; every chapter
+// numbered, so any forty characters of it occur once.
+QString oneLine()
+{
+    QString line = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Поход</title></head><body>");
+    for (int i = 0; i < 50000; ++i)
+        line += QStringLiteral("<p id=\"p%1\">Глава %1: <b>лес</b></p>").arg(i, 5, 10, QLatin1Char('0'));
+    return line + QStringLiteral("</body></html>");
+}
+
+struct Editor : EditorFixture {
+    QString page = oneLine();
+
+    Editor()
+    {
+        start();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(writeAll(path(QStringLiteral("page.htm")), page.toUtf8()));
+        QVERIFY(open(path(QStringLiteral("page.htm"))));
+    }
+    QTextDocument *document() const { return form->Text1->document(); }
+    // The line of the page as the editor gives it out (the box keeps no line end after it).
+    QString line() const { return form->sourceText().chopped(form->sourceText().endsWith(u'\n') ? 1 : 0); }
+    // Where in the line a place of the box is.
+    int offsetOf(int position) const { return int(textBetween(*document(), 0, position).size()); }
+    // The end of the page's line, before the empty line the box keeps after it.
+    int lineEnd() const
+    {
+        QTextBlock last = document()->lastBlock();
+        if (last.length() == 1 && last.previous().isValid())
+            last = last.previous();
+        return last.position() + last.length() - 1;
+    }
+    // A letter typed on the keyboard (the test's key helpers know Latin letters only).
+    void type(const QString &letter)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, letter);
+        QCoreApplication::sendEvent(form->Text1, &press);
+    }
+    void placeCaret(int position, int anchor = -1)
+    {
+        QTextCursor caret(document());
+        caret.setPosition(anchor < 0 ? position : anchor);
+        caret.setPosition(position, QTextCursor::KeepAnchor);
+        form->Text1->setTextCursor(caret);
+    }
+    // The first piece that goes on with the line, past the middle of the page.
+    QTextBlock softBreakNear(double fraction) const
+    {
+        QTextBlock block = document()->findBlock(int(document()->characterCount() * fraction));
+        while (block.isValid() && !continuesLine(block))
+            block = block.next();
+        return block;
+    }
+};
+
+} // namespace
+
+class TestLongLines : public QObject {
+    Q_OBJECT
+private slots:
+    void editsAnywhereInTheLine_data()
+    {
+        QTest::addColumn<double>("where");
+        QTest::newRow("start") << 0.0;
+        QTest::newRow("middle") << 0.5;
+        QTest::newRow("end") << 1.0;
+    }
+    void editsAnywhereInTheLine()
+    {
+        QFETCH(double, where);
+        Editor e;
+        // Shown in pieces, given out whole.
+        QVERIFY(e.document()->blockCount() > 1000);
+        QCOMPARE(e.line(), e.page);
+        // Saved unedited, the page keeps its bytes.
+        QVERIFY(e.form->saveDocument());
+        QCOMPARE(readAll(e.path(QStringLiteral("page.htm"))), e.page.toUtf8());
+
+        const int position = where == 1.0 ? e.lineEnd() : int((e.document()->characterCount() - 1) * where);
+        const int offset = e.offsetOf(position);
+        e.placeCaret(position);
+        e.type(QStringLiteral("ж"));
+        QString edited = e.page;
+        edited.insert(offset, QStringLiteral("ж"));
+        QCOMPARE(e.line(), edited);
+
+        // An edited page is written line by line, each with its line end.
+        QVERIFY(e.form->saveDocument());
+        QCOMPARE(readAll(e.path(QStringLiteral("page.htm"))), edited.toUtf8() + "\r\n");
+    }
+
+    void keysAtASoftBreakActOnTheLine()
+    {
+        Editor e;
+        const QTextBlock piece = e.softBreakNear(0.5);
+        QVERIFY(piece.isValid());
+        const int offset = e.offsetOf(piece.position());
+
+        // Backspace at a piece's start takes the character before it.
+        e.placeCaret(piece.position());
+        QTest::keyClick(e.form->Text1, Qt::Key_Backspace);
+        QCOMPARE(e.line(), QString(e.page).remove(offset - 1, 1));
+        e.form->Text1->undo();
+        QCOMPARE(e.line(), e.page);
+
+        // Delete at the end of the piece before it takes the character after it.
+        e.placeCaret(piece.position() - 1);
+        QTest::keyClick(e.form->Text1, Qt::Key_Delete);
+        QCOMPARE(e.line(), QString(e.page).remove(offset, 1));
+        e.form->Text1->undo();
+
+        // Enter inside a piece ends the line there, and undo joins it again.
+        e.placeCaret(piece.position() + 3);
+        QTest::keyClick(e.form->Text1, Qt::Key_Return);
+        QCOMPARE(e.line(), QString(e.page).insert(offset + 3, u'\n'));
+        e.form->Text1->undo();
+        QCOMPARE(e.line(), e.page);
+        QVERIFY(continuesLine(e.softBreakNear(0.5)));
+    }
+
+    void copiesAndPastesAcrossASoftBreak()
+    {
+        Editor e;
+        const QTextBlock piece = e.softBreakNear(0.3);
+        const int offset = e.offsetOf(piece.position());
+        e.placeCaret(piece.position() + 5, piece.position() - 5);
+        e.form->Text1->copy();
+        const QString copied = e.page.mid(offset - 4, 9);
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+
+        e.placeCaret(e.lineEnd());
+        e.form->Text1->paste();
+        QCOMPARE(e.line(), e.page + copied);
+    }
+
+    void findsAndReplacesAcrossASoftBreak()
+    {
+        Editor e;
+        const QTextBlock piece = e.softBreakNear(0.7);
+        const int offset = e.offsetOf(piece.position());
+        const QString pattern = e.page.mid(offset - 20, 40);
+        QCOMPARE(e.page.count(pattern), 1);
+        e.placeCaret(0);
+
+        FindBar *bar = e.form->comforts()->findBar();
+        QSignalSpy counted(bar, &FindBar::countShown);
+        QSignalSpy searched(bar, &FindBar::searched);
+        e.action(QStringLiteral("найти"))->trigger();
+        bar->findText()->setText(pattern);
+        QVERIFY(counted.size() > 0 || counted.wait(10000));
+        QVERIFY(searched.size() > 0 || searched.wait(10000));
+        QCOMPARE(bar->countLabel()->text(), QStringLiteral("1 из 1"));
+        auto selected = [&] {
+            const QTextCursor c = e.form->Text1->textCursor();
+            return textBetween(*e.document(), c.selectionStart(), c.selectionEnd());
+        };
+        QCOMPARE(selected(), pattern);
+        QCOMPARE(e.offsetOf(e.form->Text1->textCursor().selectionStart()), offset - 20);
+        // Stepping goes round to the one match from the counted list and from the lines alike.
+        bar->findNext();
+        QCOMPARE(selected(), pattern);
+        e.placeCaret(0);
+        bar->findPrevious();
+        QCOMPARE(selected(), pattern);
+
+        bar->replaceText()->setText(QStringLiteral("[замена]"));
+        bar->replaceCurrent();
+        QCOMPARE(e.line(), QString(e.page).replace(pattern, QStringLiteral("[замена]")));
+    }
+
+    void replaceCommandKeepsTheLine()
+    {
+        Editor e;
+        e.host.inputs.enqueue(QStringLiteral("Глава"));
+        e.host.inputs.enqueue(QStringLiteral("Часть"));
+        e.action(QStringLiteral("Заменить"))->trigger();
+        QCOMPARE(e.line(), QString(e.page).replace(QStringLiteral("Глава"), QStringLiteral("Часть")));
+        QVERIFY(e.document()->blockCount() > 1000);
+        e.action(QStringLiteral("cancelrepl"))->trigger();
+        QCOMPARE(e.line(), e.page);
+    }
+
+    void recoveryAndPreviewHoldTheLineWhole()
+    {
+        Editor e;
+        const int position = e.softBreakNear(0.5).position();
+        const int offset = e.offsetOf(position);
+        e.placeCaret(position);
+        e.type(QStringLiteral("ж"));
+        const QString edited = QString(e.page).insert(offset, QStringLiteral("ж"));
+
+        e.form->keepRecovery();
+        RecoveryRecord record;
+        QTRY_VERIFY_WITH_TIMEOUT(RecoveryStore::read(e.form->recoveryFile(), record), 5000);
+        QCOMPARE(record.text.chopped(record.text.endsWith(u'\n') ? 1 : 0), edited);
+
+        QVERIFY(e.form->WritePreviewFile().isEmpty());
+        const QByteArray preview = readAll(e.form->previewPath());
+        QVERIFY(preview.startsWith(edited.toUtf8()));
+        QVERIFY(!preview.left(edited.toUtf8().size()).contains('\n'));
+    }
+
+    // A big page shows its first screens at once and the rest comes in slices;
+    // meanwhile the page is whole wherever it is taken, and typing counts.
+    void bigPageComesInSlices()
+    {
+        EditorFixture e;
+        e.start();
+        auto *source = static_cast<SourceEdit *>(e.form->Text1);
+        QString page;
+        for (int i = 0; i < 40000; ++i)
+            page += QStringLiteral("<p>Строка %1</p>\n").arg(i);
+        QVERIFY(writeAll(e.path(QStringLiteral("big.htm")), page.toUtf8()));
+        QSignalSpy filled(source, &SourceEdit::pageFilled);
+        QVERIFY(e.open(e.path(QStringLiteral("big.htm"))));
+        QVERIFY(source->isFilling());
+        QVERIFY(e.form->IsSaved);
+        QCOMPARE(e.form->sourceText(), page);
+
+        source->moveCursor(QTextCursor::Start);
+        QTest::keyClick(source, Qt::Key_X);
+        QVERIFY(!e.form->IsSaved);
+        QCOMPARE(e.form->sourceText(), QLatin1Char('x') + page);
+        QVERIFY(filled.wait(10000));
+        QCOMPARE(e.form->sourceText(), QLatin1Char('x') + page);
+        QCOMPARE(source->toPlainText(), QLatin1Char('x') + page);
+        QVERIFY(e.form->saveDocument());
+        QCOMPARE(readAll(e.path(QStringLiteral("big.htm"))), (QLatin1Char('x') + page).toUtf8());
+    }
+
+    void newPageStopsTheSlices()
+    {
+        EditorFixture e;
+        e.start();
+        auto *source = static_cast<SourceEdit *>(e.form->Text1);
+        const QString blank = e.form->sourceText();
+        QVERIFY(writeAll(e.path(QStringLiteral("big.htm")), QByteArray("<p>line</p>\r\n").repeated(40000)));
+        QVERIFY(e.open(e.path(QStringLiteral("big.htm"))));
+        QVERIFY(source->isFilling());
+        QVERIFY(e.form->newDocument());
+        QVERIFY(!source->isFilling());
+        QCoreApplication::processEvents();
+        QCOMPARE(e.form->sourceText(), blank);
+        QVERIFY(e.form->IsSaved);
+    }
+};
+
+QUILLON_WEB_TEST_MAIN(TestLongLines)
+#include "tst_longlines.moc"
