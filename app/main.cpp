@@ -4,11 +4,11 @@
 #include "SessionSignals.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
-#include <QTimer>
 #include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>

@@ -18,8 +18,7 @@ inline int twipsToPixels(int twips)
 
 inline QRect twipsRect(int left, int top, int width, int height)
 {
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                 twipsToPixels(height));
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
 
 inline QRect twipsRect(const QRect &twips)
@@ -37,8 +36,8 @@ struct WindowGeometry {
 
     bool operator==(const WindowGeometry &o) const
     {
-        return text1 == o.text1 && list1 == o.list1 && webBrowser1 == o.webBrowser1
-               && frame1 == o.frame1 && list1Visible == o.list1Visible;
+        return text1 == o.text1 && list1 == o.list1 && webBrowser1 == o.webBrowser1 && frame1 == o.frame1
+               && list1Visible == o.list1Visible;
     }
 };
 

@@ -16,9 +16,9 @@ namespace {
 
 QByteArray textHash(const QString &text)
 {
-    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(text.constData()),
-                                                   text.size() * qsizetype(sizeof(QChar))),
-                                    QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char *>(text.constData()), text.size() * qsizetype(sizeof(QChar))),
+        QCryptographicHash::Sha256);
 }
 
 // Another program usually writes in several steps: the check waits until they settle.
@@ -144,8 +144,8 @@ void PageDisk::check()
 QString savePage(const QString &path, const QByteArray &bytes, const QString &safetyFolder, QString *safetyCopy)
 {
     struct stat info {};
-    const bool hardLinked = ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
-                            && info.st_nlink > 1;
+    const bool hardLinked =
+        ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1;
     if (!hardLinked)
         return writeFileAtomically(path, bytes);
 
@@ -154,9 +154,10 @@ QString savePage(const QString &path, const QByteArray &bytes, const QString &sa
         return old.error;
     if (!QDir().mkpath(safetyFolder))
         return QStringLiteral("папку для страховочной копии «%1» не удалось создать").arg(safetyFolder);
-    const QString pathKey = QString::fromLatin1(bytesHash(QFile::encodeName(QFileInfo(path).absoluteFilePath())).toHex().left(8));
-    const QString copy = QDir(safetyFolder).filePath(QFileInfo(path).fileName() + QLatin1Char('.') + pathKey
-                                                     + QStringLiteral(".bak"));
+    const QString pathKey =
+        QString::fromLatin1(bytesHash(QFile::encodeName(QFileInfo(path).absoluteFilePath())).toHex().left(8));
+    const QString copy =
+        QDir(safetyFolder).filePath(QFileInfo(path).fileName() + QLatin1Char('.') + pathKey + QStringLiteral(".bak"));
     if (const QString error = writeFileAtomically(copy, old.bytes); !error.isEmpty())
         return QStringLiteral("страховочную копию «%1» не удалось записать: %2").arg(copy, error);
     if (safetyCopy)
@@ -166,8 +167,8 @@ QString savePage(const QString &path, const QByteArray &bytes, const QString &sa
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return QStringLiteral("файл не удалось открыть для записи");
-    const bool written = file.write(bytes) == bytes.size() && file.resize(bytes.size()) && file.flush()
-                         && ::fsync(file.handle()) == 0;
+    const bool written =
+        file.write(bytes) == bytes.size() && file.resize(bytes.size()) && file.flush() && ::fsync(file.handle()) == 0;
     if (!written)
         return QStringLiteral("ошибка записи; прежний текст страницы сохранён в «%1»").arg(copy);
     return QString();

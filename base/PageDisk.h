@@ -39,7 +39,11 @@ class PageDisk : public QObject {
     Q_OBJECT
 
 public:
-    enum class Change { Same, Changed, Deleted };
+    enum class Change {
+        Same,
+        Changed,
+        Deleted
+    };
     Q_ENUM(Change)
 
     explicit PageDisk(QObject *parent = nullptr);
@@ -67,8 +71,8 @@ private:
     void check();
 
     QString m_path;
-    FileStamp m_stamp;     // as last read or written by the editor
-    std::optional<FileStamp> m_reported;  // the other program's state already reported
+    FileStamp m_stamp;                   // as last read or written by the editor
+    std::optional<FileStamp> m_reported; // the other program's state already reported
     QByteArray m_bytes;
     // Hashed beside the work of opening a page, which a big page would hold up.
     std::shared_future<QByteArray> m_textHash;

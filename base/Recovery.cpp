@@ -29,8 +29,7 @@ QByteArray serializeRecovery(const RecoveryRecord &record)
         QDataStream out(&payload, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
         out << kVersion << record.text << record.format.encoding << record.format.byteOrderMark
-            << qint32(record.format.lineEnd) << record.name << record.folder << record.currentFolder
-            << record.changed;
+            << qint32(record.format.lineEnd) << record.name << record.folder << record.currentFolder << record.changed;
     }
     return kMagic + QCryptographicHash::hash(payload, QCryptographicHash::Sha256) + payload;
 }
@@ -49,8 +48,8 @@ bool parseRecovery(const QByteArray &bytes, RecoveryRecord &record)
     qint32 version = 0;
     qint32 lineEnd = 0;
     RecoveryRecord r;
-    in >> version >> r.text >> r.format.encoding >> r.format.byteOrderMark >> lineEnd >> r.name
-        >> r.folder >> r.currentFolder >> r.changed;
+    in >> version >> r.text >> r.format.encoding >> r.format.byteOrderMark >> lineEnd >> r.name >> r.folder
+        >> r.currentFolder >> r.changed;
     if (in.status() != QDataStream::Ok || version != kVersion || lineEnd < 0 || lineEnd > 2)
         return false;
     r.format.lineEnd = LineEnd(lineEnd);
@@ -62,8 +61,10 @@ RecoveryStore::RecoveryStore(const QString &folder) : m_folder(folder)
 {
     // Unique for this run, so a later editor that happens to get the same
     // process id never takes over a file left by a crash.
-    m_path = m_folder + QStringLiteral("/session-%1-%2").arg(QCoreApplication::applicationPid())
-                            .arg(QDateTime::currentMSecsSinceEpoch())
+    m_path = m_folder
+             + QStringLiteral("/session-%1-%2")
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QDateTime::currentMSecsSinceEpoch())
              + kSuffix;
     m_writer.setMaxThreadCount(1);
 }

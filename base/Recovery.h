@@ -16,12 +16,12 @@ namespace quillon {
 
 // What the editor keeps of a page with unsaved changes, so that a crash loses nothing.
 struct RecoveryRecord {
-    QString text;            // the source text, "\n" between lines
-    TextFormat format;       // how the page is stored on disk
-    QString name;            // name box
-    QString folder;          // folder box
-    QString currentFolder;   // home of the preview file
-    QDateTime changed;       // when the text was last changed
+    QString text;          // the source text, "\n" between lines
+    TextFormat format;     // how the page is stored on disk
+    QString name;          // name box
+    QString folder;        // folder box
+    QString currentFolder; // home of the preview file
+    QDateTime changed;     // when the text was last changed
 
     bool operator==(const RecoveryRecord &o) const
     {
@@ -94,7 +94,7 @@ private:
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     QThreadPool m_writer;
-    QMutex m_mutex;            // guards the three below
+    QMutex m_mutex; // guards the three below
     std::optional<Job> m_waiting;
     bool m_running = false;
     bool m_failing = false;

@@ -104,7 +104,6 @@ bool isUtf16Or32(const QByteArray &encoding)
     return upper.startsWith("UTF-16") || upper.startsWith("UTF-32");
 }
 
-
 QByteArray byteOrderMark(const QByteArray &encoding)
 {
     QStringEncoder encoder(encoding.constData());
@@ -131,8 +130,8 @@ bool decodeExactly(const QByteArray &bytes, const TextFormat &format, QString &t
     if (!decoder.isValid())
         return false;
     const QByteArray bom = format.byteOrderMark ? byteOrderMark(format.encoding) : QByteArray();
-    const QByteArrayView body = bytes.startsWith(bom) ? QByteArrayView(bytes).sliced(bom.size())
-                                                      : QByteArrayView(bytes);
+    const QByteArrayView body =
+        bytes.startsWith(bom) ? QByteArrayView(bytes).sliced(bom.size()) : QByteArrayView(bytes);
     text = decoder(body);
     if (decoder.hasError())
         return false;
@@ -249,9 +248,8 @@ QByteArray previewBytes(const QString &text, const TextFormat &format)
 
 QByteArray declaredCharset(QStringView head)
 {
-    static const QRegularExpression meta(
-        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression meta(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = meta.match(head.left(kDeclarationWindow));
     if (!match.hasMatch())
         return {};
@@ -349,8 +347,8 @@ ReadResult readFileBytes(const QString &path)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = info.isReadable() ? QStringLiteral("файл не удалось открыть")
-                                         : QStringLiteral("нет прав на чтение");
+        result.error =
+            info.isReadable() ? QStringLiteral("файл не удалось открыть") : QStringLiteral("нет прав на чтение");
         return result;
     }
     result.bytes = file.readAll();
@@ -372,9 +370,8 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes)
         return QStringLiteral("папка «%1» не существует").arg(info.absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return QFileInfo(info.absolutePath()).isWritable()
-                   ? QStringLiteral("файл не удалось создать")
-                   : QStringLiteral("нет прав на запись в папку");
+        return QFileInfo(info.absolutePath()).isWritable() ? QStringLiteral("файл не удалось создать")
+                                                           : QStringLiteral("нет прав на запись в папку");
     }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

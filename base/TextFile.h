@@ -5,7 +5,11 @@
 
 namespace quillon {
 
-enum class LineEnd { CrLf, Lf, Cr };
+enum class LineEnd {
+    CrLf,
+    Lf,
+    Cr
+};
 
 // How a text file is stored: its encoding (a name Qt's converters know, such
 // as "windows-1251" or "UTF-8"), its byte-order mark and its line-end style.
@@ -70,7 +74,7 @@ QString lineEndChars(LineEnd lineEnd);
 
 struct ReadResult {
     bool ok = false;
-    QString error;   // Russian reason when !ok
+    QString error; // Russian reason when !ok
     QByteArray bytes;
 };
 

@@ -1,5 +1,5 @@
-#include "support/FakeHost.h"
 #include "Form3.h"
+#include "support/FakeHost.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -23,8 +23,7 @@ void pickEvents(benchmark::State &state, QEvent::Type type, bool repaint)
     int step = 0;
     for (auto _ : state) {
         const QPoint pos(2 + step % 199, 2 + (step * 7) % 133);
-        QMouseEvent event(type, pos, space->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent event(type, pos, space->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(space, &event);
         if (repaint)
             QApplication::processEvents();

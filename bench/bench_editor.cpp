@@ -1,7 +1,7 @@
 #include "Form1.h"
-#include "support/FakeHost.h"
 #include "Pages.h"
 #include "PreviewSync.h"
+#include "support/FakeHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -83,7 +83,10 @@ private:
 // longest stretch in which the user-interface thread did not get to run a timer.
 class LoadWaiter {
 public:
-    enum Mode { Complete, StopOnStart };
+    enum Mode {
+        Complete,
+        StopOnStart
+    };
 
     // With a preview sync, a patch of the loaded page counts as the page shown.
     explicit LoadWaiter(QWebEngineView *view, Mode mode = Complete, PreviewSync *sync = nullptr)
@@ -284,9 +287,7 @@ void BM_OpenPage(benchmark::State &state)
     state.counters["lines"] = double(page.lines);
     state.counters["peak_MiB"] = memory.growthMiB();
 }
-BENCHMARK(BM_OpenPage)
-    ->Arg(1700)->Arg(8700)->Arg(17000)
-    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPage)->Arg(1700)->Arg(8700)->Arg(17000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SavePage(benchmark::State &state)
 {
@@ -309,9 +310,7 @@ void BM_SavePage(benchmark::State &state)
     state.counters["MB"] = page.bytes.size() / 1e6;
     state.counters["peak_MiB"] = memory.growthMiB();
 }
-BENCHMARK(BM_SavePage)
-    ->Arg(1700)->Arg(8700)->Arg(17000)
-    ->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePage)->Arg(1700)->Arg(8700)->Arg(17000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The yardstick for opening: one setPlainText of the same text into a shown
 // plain-text box that, like the source box, does not wrap lines.
@@ -335,8 +334,12 @@ void BM_SetPlainTextYardstick(benchmark::State &state)
     state.counters["peak_MiB"] = memory.growthMiB();
 }
 BENCHMARK(BM_SetPlainTextYardstick)
-    ->Arg(1700)->Arg(8700)->Arg(17000)
-    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Arg(1700)
+    ->Arg(8700)
+    ->Arg(17000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // From a tick that finds a change pending to the preview's load-finished: the
 // preview file written and the view reloaded. Counter tick_ms: how long the
@@ -472,8 +475,11 @@ void BM_KeystrokeInOneLinePage(benchmark::State &state)
     state.SetLabel(state.range(1) == 0 ? "start" : state.range(1) == 1 ? "middle" : "end");
 }
 BENCHMARK(BM_KeystrokeInOneLinePage)
-    ->Args({7300, 0})->Args({7300, 1})->Args({7300, 2})
-    ->Iterations(20)->Unit(benchmark::kMillisecond);
+    ->Args({7300, 0})
+    ->Args({7300, 1})
+    ->Args({7300, 2})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 // From starting the program with a page on its command line to the first
 // screen of the page painted, measured from outside: the program runs as a
@@ -513,6 +519,11 @@ void BM_StartToFirstScreen(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_StartToFirstScreen)->Args({17000, 0})->Args({7300, 1})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstScreen)
+    ->Args({17000, 0})
+    ->Args({7300, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

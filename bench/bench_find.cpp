@@ -1,8 +1,8 @@
-#include "Pages.h"
 #include "FindBar.h"
-#include "SourceEdit.h"
 #include "HtmlHighlighter.h"
+#include "Pages.h"
 #include "SoftBreaks.h"
+#include "SourceEdit.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -46,7 +46,8 @@ struct Source {
         edit = new SourceEdit(&window);
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
         new HtmlHighlighter(edit->document(), edit->palette());
-        bar = new FindBar(edit, [](const QString &) {}, &window);
+        bar = new FindBar(
+            edit, [](const QString &) {}, &window);
         layout->addWidget(edit);
         layout->addWidget(bar);
         window.resize(800, 600);
@@ -160,7 +161,8 @@ void BM_FindCountAll(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         double stall = 0;
-        if (!s.waitFor(&FindBar::countShown, [&] { s.search(c); }, &stall)) {
+        if (!s.waitFor(
+                &FindBar::countShown, [&] { s.search(c); }, &stall)) {
             state.SkipWithError("no count");
             return;
         }

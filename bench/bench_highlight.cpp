@@ -29,19 +29,17 @@ const QString &largePage()
             case 0:
                 text += QStringLiteral("<!-- строка %1: примечание к разделу\n").arg(line, 6, 10, QLatin1Char('0'));
                 break;
-            case 1:
-                text += QStringLiteral("     конец примечания -->\n");
-                break;
-            case 2:
-                text += QStringLiteral("<tr class=\"row\" valign=\"top\">\n");
-                break;
+            case 1: text += QStringLiteral("     конец примечания -->\n"); break;
+            case 2: text += QStringLiteral("<tr class=\"row\" valign=\"top\">\n"); break;
             case 3:
             case 4:
             case 5:
-                text += QStringLiteral("<td align=right>%1&nbsp;руб. &amp; 00 коп.</td>\n").arg(line, 6, 10, QLatin1Char('0'));
+                text += QStringLiteral("<td align=right>%1&nbsp;руб. &amp; 00 коп.</td>\n")
+                            .arg(line, 6, 10, QLatin1Char('0'));
                 break;
             case 6:
-                text += QStringLiteral("<td><a href='p%1.htm'>ссылка на страницу</a></td>\n").arg(line, 6, 10, QLatin1Char('0'));
+                text += QStringLiteral("<td><a href='p%1.htm'>ссылка на страницу</a></td>\n")
+                            .arg(line, 6, 10, QLatin1Char('0'));
                 break;
             default:
                 text += QStringLiteral("</tr><!-- конец строки %1 -->\n").arg(line, 6, 10, QLatin1Char('0'));
@@ -54,8 +52,7 @@ const QString &largePage()
     return page;
 }
 
-struct Editor
-{
+struct Editor {
     explicit Editor(bool highlighted)
     {
         edit.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -83,10 +80,7 @@ struct Editor
         }
     }
 
-    void type(QChar c)
-    {
-        press(Qt::Key_X, QString(c));
-    }
+    void type(QChar c) { press(Qt::Key_X, QString(c)); }
 
     void press(Qt::Key key, const QString &text = QString())
     {

@@ -1,9 +1,9 @@
-#include "SoftBreaks.h"
-#include "Pages.h"
 #include "CheckList.h"
 #include "HtmlHighlighter.h"
 #include "MarkupCheckRunner.h"
 #include "PageMapBuilder.h"
+#include "Pages.h"
+#include "SoftBreaks.h"
 #include "SourceEdit.h"
 #include "TextSearch.h"
 
@@ -25,8 +25,9 @@ constexpr int kTimeoutMs = 120000;
 // check running on the page map of its text, holding the 17 MB page, shown.
 struct Checked {
     Checked()
-        : builder([this] { return pageText(*edit->document()); }),
-          runner(builder, [this] { return CheckPlace{site.path(), TextFormat{}}; })
+        : builder([this] { return pageText(*edit->document()); }), runner(builder, [this] {
+              return CheckPlace{site.path(), TextFormat{}};
+          })
     {
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(edit);

@@ -1,11 +1,11 @@
 #include "FuzzEntries.h"
 
+#include "ColorCodes.h"
 #include "Links.h"
 #include "Paths.h"
-#include "TextFile.h"
-#include "TagList.h"
-#include "ColorCodes.h"
 #include "TableText.h"
+#include "TagList.h"
+#include "TextFile.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -77,7 +77,9 @@ QString tagListReader(const QByteArray &input)
         const int lineCount = std::max<int>(1, documentText(text).count(QLatin1Char('\n')));
         if (failure.line < 1 || failure.line > lineCount || failure.reason.isEmpty())
             return QStringLiteral("failure at line %1 of %2 with reason \"%3\"")
-                .arg(failure.line).arg(lineCount).arg(failure.reason);
+                .arg(failure.line)
+                .arg(lineCount)
+                .arg(failure.reason);
         return {};
     }
     const QList<TagEntry> entries = list.entries();
@@ -107,9 +109,8 @@ QString colourCode(const QByteArray &input)
     static const QRegularExpression hex(QStringLiteral("\\A[0-9A-Fa-f]{6}\\z"));
     static const QRegularExpression decimal(QStringLiteral("\\A([0-9]{1,5}),([0-9]{1,5}),([0-9]{1,5})\\z"));
     if (hex.match(typed).hasMatch()) {
-        const ColorValue expected = colorFromChannels(typed.mid(0, 2).toInt(nullptr, 16),
-                                                      typed.mid(2, 2).toInt(nullptr, 16),
-                                                      typed.mid(4, 2).toInt(nullptr, 16));
+        const ColorValue expected = colorFromChannels(
+            typed.mid(0, 2).toInt(nullptr, 16), typed.mid(2, 2).toInt(nullptr, 16), typed.mid(4, 2).toInt(nullptr, 16));
         if (code != expected)
             return QStringLiteral("six hexadecimal digits \"%1\" misread").arg(typed);
     } else if (const QRegularExpressionMatch parts = decimal.match(typed); parts.hasMatch()) {
@@ -120,10 +121,10 @@ QString colourCode(const QByteArray &input)
             return QStringLiteral("decimal code \"%1\" misread").arg(typed);
     } else if (code) {
         // Anything else is accepted only as three blank-padded decimal numbers.
-        const bool decimalShape = typed.count(QLatin1Char(',')) == 2
-            && std::all_of(typed.cbegin(), typed.cend(), [](QChar c) {
-                   return c == QLatin1Char(',') || c.isSpace() || (c >= u'0' && c <= u'9');
-               });
+        const bool decimalShape =
+            typed.count(QLatin1Char(',')) == 2 && std::all_of(typed.cbegin(), typed.cend(), [](QChar c) {
+                return c == QLatin1Char(',') || c.isSpace() || (c >= u'0' && c <= u'9');
+            });
         if (!decimalShape)
             return QStringLiteral("\"%1\" accepted as a colour code").arg(escaped(typed));
     }
@@ -244,12 +245,8 @@ QString previewAddress(const QByteArray &input)
 const std::vector<Target> &targets()
 {
     static const std::vector<Target> all = {
-        {"page_decoder", pageDecoder},
-        {"taglist_reader", tagListReader},
-        {"colour_code", colourCode},
-        {"table_size", tableSize},
-        {"path_split", pathSplit},
-        {"preview_address", previewAddress},
+        {"page_decoder", pageDecoder}, {"taglist_reader", tagListReader}, {"colour_code", colourCode},
+        {"table_size", tableSize},     {"path_split", pathSplit},         {"preview_address", previewAddress},
     };
     return all;
 }

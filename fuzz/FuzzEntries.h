@@ -29,7 +29,7 @@ QString pathSplit(const QByteArray &input);
 QString previewAddress(const QByteArray &input);
 
 struct Target {
-    const char *name;   // also the corpus folder's name
+    const char *name; // also the corpus folder's name
     Entry entry;
 };
 

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static const quillon::fuzz::Entry entry = chosenEntry();
     // Raw data, so a read past the input's end is caught.
-    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data),
-                                                     static_cast<qsizetype>(size));
+    const QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString broken = entry(input);
     if (!broken.isEmpty()) {
         std::fprintf(stderr, "%s: %s\n", QUILLON_FUZZ_TARGET, broken.toUtf8().constData());

@@ -5,9 +5,23 @@
 
 namespace quillon {
 
-enum class Buttons { Ok, YesNo, YesNoCancel };
-enum class Icon { None, Information, Warning, Error };
-enum class Answer { Ok, Yes, No, Cancel };
+enum class Buttons {
+    Ok,
+    YesNo,
+    YesNoCancel
+};
+enum class Icon {
+    None,
+    Information,
+    Warning,
+    Error
+};
+enum class Answer {
+    Ok,
+    Yes,
+    No,
+    Cancel
+};
 
 // The program's own title: message boxes without a title of their own carry it.
 inline const QString kProgramTitle = QStringLiteral("Quillon");
@@ -27,8 +41,7 @@ public:
 
     // Modal message box; an empty title shows kProgramTitle. Escape and the
     // box's close button answer Cancel, also where the buttons are Yes and No.
-    virtual Answer message(const QString &prompt, Buttons buttons, Icon icon,
-                           const QString &title = QString()) = 0;
+    virtual Answer message(const QString &prompt, Buttons buttons, Icon icon, const QString &title = QString()) = 0;
     // Modal single-line input box; an empty text when the user cancels.
     virtual QString inputBox(const QString &prompt, const QString &title) = 0;
     // Modal file dialogs; an empty path when the user cancels.
@@ -46,13 +59,13 @@ public:
     // False when the program could not be started.
     virtual bool launch(const QString &program, const QStringList &arguments) = 0;
 
-    virtual QString programFolder() = 0;       // folder of the program's data: Help/ and helper.ini
-    virtual QString userDataFolder() = 0;      // per-user data folder of the program
-    virtual QString cacheFolder() = 0;         // per-user folder for files that may be thrown away
-    virtual int revision() = 0;                // patch component of the version
-    virtual QString workingDirectory() = 0;    // as the host reports it, "/" at the root
+    virtual QString programFolder() = 0;    // folder of the program's data: Help/ and helper.ini
+    virtual QString userDataFolder() = 0;   // per-user data folder of the program
+    virtual QString cacheFolder() = 0;      // per-user folder for files that may be thrown away
+    virtual int revision() = 0;             // patch component of the version
+    virtual QString workingDirectory() = 0; // as the host reports it, "/" at the root
     virtual bool changeWorkingDirectory(const QString &folder) = 0;
-    virtual QString commandLine() = 0;         // the text after the program name, whole
+    virtual QString commandLine() = 0; // the text after the program name, whole
 };
 
 // The desktop opener used for "open with the user's program" (browser, text editor).

@@ -41,13 +41,11 @@ QString qtFilter(const QList<FileFilter> &filters)
     return items.join(QStringLiteral(";;"));
 }
 
-QString runFileDialog(QFileDialog::AcceptMode mode, const QList<FileFilter> &filters,
-                      const QString &startPath)
+QString runFileDialog(QFileDialog::AcceptMode mode, const QList<FileFilter> &filters, const QString &startPath)
 {
     QFileDialog dialog(QApplication::activeWindow(), QString(), startPath, qtFilter(filters));
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     // Qt's own dialog: Russian through the translator, and it honours the
     // letter-case-free patterns above.
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
@@ -60,8 +58,7 @@ QString runFileDialog(QFileDialog::AcceptMode mode, const QList<FileFilter> &fil
 class MainSettings {
 public:
     MainSettings()
-        : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillon"),
-                     QStringLiteral("html"))
+        : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillon"), QStringLiteral("html"))
     {
         m_settings.beginGroup(QStringLiteral("main"));
     }
@@ -108,9 +105,7 @@ Answer QtHost::message(const QString &prompt, Buttons buttons, Icon icon, const 
         box.button(QMessageBox::Cancel)->hide();
         box.setEscapeButton(QMessageBox::Cancel);
         break;
-    case Buttons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
+    case Buttons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
     }
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
@@ -123,8 +118,8 @@ Answer QtHost::message(const QString &prompt, Buttons buttons, Icon icon, const 
 QString QtHost::inputBox(const QString &prompt, const QString &title)
 {
     bool accepted = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
-                                               QLineEdit::Normal, QString(), &accepted);
+    const QString text =
+        QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal, QString(), &accepted);
     return accepted ? text : QString();
 }
 
@@ -172,14 +167,12 @@ QString QtHost::programFolder()
 
 QString QtHost::userDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Quillon");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillon");
 }
 
 QString QtHost::cacheFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + QStringLiteral("/Quillon");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Quillon");
 }
 
 int QtHost::revision()

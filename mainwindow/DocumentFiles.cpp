@@ -36,12 +36,9 @@ bool DocumentFiles::saveQuestion(const QString &title, Buttons buttons)
     if (m_form.IsSaved)
         return true;
     switch (m_host.message(kSaveQuestion, buttons, Icon::Warning, title)) {
-    case Answer::Yes:
-        return m_form.Text2->text().isEmpty() ? saveDocumentAs() : saveDocument();
-    case Answer::No:
-        return true;
-    default:
-        return false;
+    case Answer::Yes: return m_form.Text2->text().isEmpty() ? saveDocumentAs() : saveDocument();
+    case Answer::No: return true;
+    default: return false;
     }
 }
 
@@ -116,8 +113,8 @@ bool DocumentFiles::opener(QString files)
     }
     const ReadResult read = readFileBytes(files);
     if (!read.ok) {
-        m_host.message(QStringLiteral("Не удалось открыть файл «%1»: %2.").arg(files, read.error),
-                       Buttons::Ok, Icon::Error);
+        m_host.message(QStringLiteral("Не удалось открыть файл «%1»: %2.").arg(files, read.error), Buttons::Ok,
+                       Icon::Error);
         return false;
     }
     PreviewControl &preview = m_form.preview();
@@ -165,8 +162,8 @@ bool DocumentFiles::writeDocument(const QString &path)
     const QString error =
         savePage(path, bytes, m_host.userDataFolder() + QStringLiteral("/safety-copies"), &safetyCopy);
     if (!error.isEmpty()) {
-        m_host.message(QStringLiteral("Не удалось сохранить файл «%1»: %2.").arg(path, error),
-                       Buttons::Ok, Icon::Error);
+        m_host.message(QStringLiteral("Не удалось сохранить файл «%1»: %2.").arg(path, error), Buttons::Ok,
+                       Icon::Error);
         return false;
     }
     if (!unchanged)
@@ -269,7 +266,8 @@ void DocumentFiles::onChangedOnDisk(PageDisk::Change change)
             Buttons::YesNo, Icon::Warning, QStringLiteral("Файл изменён"));
         m_askingAboutDisk = false;
         if (answer != Answer::Yes) {
-            m_form.note(QStringLiteral("Файл «%1» изменён другой программой; в редакторе оставлен ваш текст.").arg(path));
+            m_form.note(
+                QStringLiteral("Файл «%1» изменён другой программой; в редакторе оставлен ваш текст.").arg(path));
             return;
         }
     }

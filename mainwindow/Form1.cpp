@@ -68,8 +68,8 @@ Form1::Form1(Host &host, QWidget *parent)
     m_encoding->setObjectName(QStringLiteral("EncodingLabel"));
     m_encoding->setToolTip(QStringLiteral("Кодировка, в которой страница будет сохранена."));
     statusBar()->addPermanentWidget(m_encoding);
-    resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight) + menuBar()->sizeHint().height()
-                                            + statusBar()->sizeHint().height());
+    resize(twipsToPixels(kClientWidth),
+           twipsToPixels(kClientHeight) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -96,8 +96,7 @@ void Form1::createControls()
     List1->setSortingEnabled(false);
     List1->hide();
     List1->installEventFilter(this);
-    connect(List1, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { UseHelper(item->text()); });
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { UseHelper(item->text()); });
     connect(List1, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         if (m_listKeyPressed && item) {
             m_listKeyPressed = false;
@@ -111,15 +110,14 @@ void Form1::createControls()
     Frame1->setObjectName(QStringLiteral("Frame1"));
     // The frame's line runs through the middle of its caption, as the twip
     // positions inside it expect; drawn under the caption it would cross Label3.
-    Frame1->setStyleSheet(QStringLiteral(
-        "QGroupBox#Frame1 { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
-        "QGroupBox#Frame1::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
+    Frame1->setStyleSheet(
+        QStringLiteral("QGroupBox#Frame1 { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+                       "QGroupBox#Frame1::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
 
     Label1 = placeControl<QLabel>(Frame1, "Label1", QStringLiteral("Файл:"), 120, 240, 975, 255);
     Label4 = placeControl<QLabel>(Frame1, "Label4", QStringLiteral("Сохранен"), 3000, 240, 1455, 255);
     Label2 = placeControl<QLabel>(Frame1, "Label2", QStringLiteral("Папка:"), 120, 600, 975, 255);
-    Label3 = placeControl<QLabel>(Frame1, "Label3", QStringLiteral("При нажатии на ссылку:"),
-                                  4680, 120, 2655, 255);
+    Label3 = placeControl<QLabel>(Frame1, "Label3", QStringLiteral("При нажатии на ссылку:"), 4680, 120, 2655, 255);
     Text2 = placeControl<QLineEdit>(Frame1, "Text2", QString(), 840, 240, 2055, 285);
     Text2->setToolTip(QStringLiteral("Имя файла, открытого в настоящий момент."));
     Text3 = placeControl<QLineEdit>(Frame1, "Text3", QString(), 840, 600, 3735, 285);
@@ -128,13 +126,13 @@ void Form1::createControls()
     connect(Text3, &QLineEdit::textChanged, this, [this](const QString &folder) {
         Text3->setToolTip(folder.isEmpty() ? kFolderTip : kFolderTip + QLatin1Char('\n') + folder);
     });
-    Option1 = placeControl<QRadioButton>(Frame1, "Option1", QStringLiteral("открыть ее для редактирования"),
-                                         4680, 360, 2775, 255);
-    Option1->setToolTip(QStringLiteral(
-        "Если щелкнуть по ссылке в окне просмотра, редактор перейдет на эту страницу, при этом "
-        "закрыв текущую."));
-    Option2 = placeControl<QRadioButton>(Frame1, "Option2", QStringLiteral("ничего не предпринимать"),
-                                         4680, 600, 2775, 255);
+    Option1 = placeControl<QRadioButton>(Frame1, "Option1", QStringLiteral("открыть ее для редактирования"), 4680, 360,
+                                         2775, 255);
+    Option1->setToolTip(
+        QStringLiteral("Если щелкнуть по ссылке в окне просмотра, редактор перейдет на эту страницу, при этом "
+                       "закрыв текущую."));
+    Option2 =
+        placeControl<QRadioButton>(Frame1, "Option2", QStringLiteral("ничего не предпринимать"), 4680, 600, 2775, 255);
     Option2->setChecked(true);
     // A style sheet stops the window's face from passing down into the frame.
     for (QWidget *control : Frame1->findChildren<QWidget *>())
@@ -163,8 +161,7 @@ void Form1::createControls()
     connect(m_recovery, &RecoveryKeeper::failing, this, &Form1::note);
 }
 
-QAction *Form1::addCommand(QMenu *menu, const QString &caption, const QString &name,
-                           const QKeySequence &shortcut)
+QAction *Form1::addCommand(QMenu *menu, const QString &caption, const QString &name, const QKeySequence &shortcut)
 {
     QAction *action = menu->addAction(caption);
     action->setObjectName(name);
@@ -183,13 +180,12 @@ void Form1::createMenu()
     auto separator = [](QMenu *m, const QString &name) { m->addSeparator()->setObjectName(name); };
 
     QMenu *file = menu(nullptr, QStringLiteral("Файл"), QStringLiteral("файл"));
-    connect(addCommand(file, QStringLiteral("Создать"), QStringLiteral("новый"),
-                       QKeySequence(Qt::CTRL | Qt::Key_N)),
+    connect(addCommand(file, QStringLiteral("Создать"), QStringLiteral("новый"), QKeySequence(Qt::CTRL | Qt::Key_N)),
             &QAction::triggered, this, &Form1::newDocument);
     separator(file, QStringLiteral("п8"));
-    connect(addCommand(file, QStringLiteral("Открыть..."), QStringLiteral("открыть"),
-                       QKeySequence(Qt::CTRL | Qt::Key_O)),
-            &QAction::triggered, this, &Form1::openDocument);
+    connect(
+        addCommand(file, QStringLiteral("Открыть..."), QStringLiteral("открыть"), QKeySequence(Qt::CTRL | Qt::Key_O)),
+        &QAction::triggered, this, &Form1::openDocument);
     connect(addCommand(file, QStringLiteral("Сохранить"), QStringLiteral("сохранить_текущий"),
                        QKeySequence(Qt::CTRL | Qt::Key_S)),
             &QAction::triggered, this, &Form1::saveDocument);
@@ -202,26 +198,27 @@ void Form1::createMenu()
                        QKeySequence(Qt::Key_F12)),
             &QAction::triggered, this, [this] { openOutside(QUrl::fromLocalFile(previewPath())); });
     separator(file, QStringLiteral("п2"));
-    connect(addCommand(file, QStringLiteral("Выход"), QStringLiteral("ВЫход")), &QAction::triggered,
-            this, &Form1::exitCommand);
+    connect(addCommand(file, QStringLiteral("Выход"), QStringLiteral("ВЫход")), &QAction::triggered, this,
+            &Form1::exitCommand);
 
     QMenu *edit = menu(nullptr, QStringLiteral("Правка"), QStringLiteral("правка"));
-    connect(addCommand(edit, QStringLiteral("Заменить"), QStringLiteral("Заменить")),
-            &QAction::triggered, this, &Form1::replaceCommand);
+    connect(addCommand(edit, QStringLiteral("Заменить"), QStringLiteral("Заменить")), &QAction::triggered, this,
+            &Form1::replaceCommand);
     m_undoReplace = addCommand(edit, QStringLiteral("Отменить замену"), QStringLiteral("cancelrepl"));
     m_undoReplace->setEnabled(false);
     connect(m_undoReplace, &QAction::triggered, this, &Form1::undoReplaceCommand);
 
     QMenu *view = menu(nullptr, QStringLiteral("Вид"), QStringLiteral("првк"));
     QMenu *refresh = menu(view, QStringLiteral("Обновление страницы"), QStringLiteral("обн"));
-    const QList<QPair<QString, QString>> intervals = {
-        {QStringLiteral("0.5"), QStringLiteral("а05с")}, {QStringLiteral("1"), QStringLiteral("а1с")},
-        {QStringLiteral("2"), QStringLiteral("а2с")},    {QStringLiteral("5"), QStringLiteral("а5с")},
-        {QStringLiteral("Вручную"), QStringLiteral("вручную")}};
+    const QList<QPair<QString, QString>> intervals = {{QStringLiteral("0.5"), QStringLiteral("а05с")},
+                                                      {QStringLiteral("1"), QStringLiteral("а1с")},
+                                                      {QStringLiteral("2"), QStringLiteral("а2с")},
+                                                      {QStringLiteral("5"), QStringLiteral("а5с")},
+                                                      {QStringLiteral("Вручную"), QStringLiteral("вручную")}};
     const int milliseconds[] = {500, 1000, 2000, 5000, 0};
     for (int i = 0; i < intervals.size(); ++i) {
-        connect(addCommand(refresh, intervals[i].first, intervals[i].second), &QAction::triggered,
-                this, [this, ms = milliseconds[i]] { setPreviewInterval(ms); });
+        connect(addCommand(refresh, intervals[i].first, intervals[i].second), &QAction::triggered, this,
+                [this, ms = milliseconds[i]] { setPreviewInterval(ms); });
     }
     connect(addCommand(view, QStringLiteral("ОБновить"), QStringLiteral("обновить"), QKeySequence(Qt::Key_F5)),
             &QAction::triggered, this, &Form1::refreshCommand);
@@ -237,17 +234,20 @@ void Form1::createMenu()
             &QAction::triggered, this, [this] { showTool(form3, [this] { return new Form3(m_host, this); }); });
     connect(addCommand(tools, QStringLiteral("Вставка рисунка"), QStringLiteral("рисунок"), QKeySequence(Qt::Key_F3)),
             &QAction::triggered, this, [this] {
-                showTool(form4, [this] { return new Form4(m_host, [this] { return Text3->text(); }, this); });
+                showTool(form4, [this] {
+                    return new Form4(
+                        m_host, [this] { return Text3->text(); }, this);
+                });
             });
     connect(addCommand(tools, QStringLiteral("Вставка таблицы"), QStringLiteral("таблица"), QKeySequence(Qt::Key_F4)),
             &QAction::triggered, this, [this] { showTool(form5, [this] { return new Form5(m_host, this); }); });
     QMenu *tags = menu(tools, QStringLiteral("Список тегов и атрибутов"), QStringLiteral("список"));
     connect(addCommand(tags, QStringLiteral("Показать\\скрыть"), QStringLiteral("Помошник"), QKeySequence(Qt::Key_F6)),
             &QAction::triggered, this, &Form1::toggleHelperCommand);
-    connect(addCommand(tags, QStringLiteral("Пересортировать"), QStringLiteral("сортировка")),
-            &QAction::triggered, this, &Form1::DrawHelper);
-    connect(addCommand(tags, QStringLiteral("Изменить список"), QStringLiteral("список_изменить")),
-            &QAction::triggered, this, &Form1::editHelperCommand);
+    connect(addCommand(tags, QStringLiteral("Пересортировать"), QStringLiteral("сортировка")), &QAction::triggered,
+            this, &Form1::DrawHelper);
+    connect(addCommand(tags, QStringLiteral("Изменить список"), QStringLiteral("список_изменить")), &QAction::triggered,
+            this, &Form1::editHelperCommand);
     connect(addCommand(tags, QStringLiteral("Перезагрузить из файла"), QStringLiteral("список_заново")),
             &QAction::triggered, this, &Form1::reloadHelperCommand);
     m_comforts->addCommands(file, beforeRecent, edit, view, tags);
@@ -256,8 +256,8 @@ void Form1::createMenu()
     QMenu *help = menu(nullptr, QStringLiteral("Справка"), QStringLiteral("Справка"));
     connect(addCommand(help, QStringLiteral("Вызов справки"), QStringLiteral("о"), QKeySequence(Qt::Key_F1)),
             &QAction::triggered, this, [this] { form2->openPage(kHelpCallPage); });
-    connect(addCommand(help, QStringLiteral("Справка по HTML"), QStringLiteral("хтмл")),
-            &QAction::triggered, this, [this] { form2->openPage(kHtmlHelpPage); });
+    connect(addCommand(help, QStringLiteral("Справка по HTML"), QStringLiteral("хтмл")), &QAction::triggered, this,
+            [this] { form2->openPage(kHtmlHelpPage); });
 }
 
 SourceEdit *Form1::source() const
@@ -293,8 +293,7 @@ void Form1::markSaved()
 
 RecoveryRecord Form1::recoveryRecord() const
 {
-    return {sourceText(), documentFormat, Text2->text(), Text3->text(), CurrentFolder,
-            QDateTime::currentDateTime()};
+    return {sourceText(), documentFormat, Text2->text(), Text3->text(), CurrentFolder, QDateTime::currentDateTime()};
 }
 
 void Form1::keepRecovery()
@@ -378,8 +377,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         m_listKeyPressed = true;
-    }
-    else if (watched == List1 && event->type() == QEvent::KeyRelease)
+    } else if (watched == List1 && event->type() == QEvent::KeyRelease)
         m_listKeyPressed = false;
     return QMainWindow::eventFilter(watched, event);
 }
@@ -542,18 +540,13 @@ bool Form1::startUp()
     const StartArgument start = startArgument(m_host.commandLine(), m_recovery->folder());
     const QString &path = start.path;
     switch (start.request) {
-    case StartRequest::Nothing:
-        m_recovery->offer(QString());
-        return true;
-    case StartRequest::OfferRecovery:
-        m_recovery->offer(path);
-        return true;
+    case StartRequest::Nothing: m_recovery->offer(QString()); return true;
+    case StartRequest::OfferRecovery: m_recovery->offer(path); return true;
     case StartRequest::HandToDesktop:
         openOutside(QUrl::fromLocalFile(path));
         m_ended = true;
         return false;
-    case StartRequest::OpenPage:
-        break;
+    case StartRequest::OpenPage: break;
     }
     // A relative path is taken from the folder the editor started in.
     if (m_documents->openPage(QFileInfo(QDir(startFolder), path).absoluteFilePath()))

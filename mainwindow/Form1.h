@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Layout.h"
-#include "TextFile.h"
-#include "Host.h"
 #include "HelperFile.h"
+#include "Host.h"
+#include "Layout.h"
 #include "TagList.h"
+#include "TextFile.h"
 
 #include <QMainWindow>
 #include <QPointer>

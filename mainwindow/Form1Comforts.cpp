@@ -1,8 +1,8 @@
 #include "Form1Comforts.h"
 
 #include "EditorSteps.h"
-#include "Form1.h"
 #include "FindBar.h"
+#include "Form1.h"
 #include "SoftBreaks.h"
 #include "SourceEdit.h"
 
@@ -27,8 +27,7 @@ QString switchText(bool on)
     return on ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-QAction *command(QMenu *menu, const QString &caption, const QString &name,
-                 const QList<QKeySequence> &shortcuts = {})
+QAction *command(QMenu *menu, const QString &caption, const QString &name, const QList<QKeySequence> &shortcuts = {})
 {
     QAction *action = menu->addAction(caption);
     action->setObjectName(name);
@@ -47,11 +46,9 @@ QAction *toggle(QMenu *menu, const QString &caption, const QString &name, bool o
 } // namespace
 
 EditorComforts::EditorComforts(Form1 &form, Host &host, SourceEdit *edit)
-    : QObject(&form),
-      m_form(form),
-      m_host(host),
-      m_edit(edit),
-      m_findBar(new FindBar(edit, [&form](const QString &text) { form.note(text); }, edit->parentWidget())),
+    : QObject(&form), m_form(form), m_host(host), m_edit(edit),
+      m_findBar(new FindBar(
+          edit, [&form](const QString &text) { form.note(text); }, edit->parentWidget())),
       m_initialPoints(edit->font().pointSize())
 {
     connect(m_findBar, &FindBar::shownChanged, &form, &Form1::applyLayout);
@@ -183,8 +180,7 @@ void EditorComforts::fillRecentMenu()
 void EditorComforts::zoom(int direction)
 {
     QWebEngineView *preview = m_form.WebBrowser1;
-    const bool overPreview =
-        preview->isVisible() && preview->rect().contains(preview->mapFromGlobal(QCursor::pos()));
+    const bool overPreview = preview->isVisible() && preview->rect().contains(preview->mapFromGlobal(QCursor::pos()));
     if (overPreview)
         zoomPreview(direction);
     else
@@ -211,8 +207,8 @@ void EditorComforts::zoomPreview(int direction)
 void EditorComforts::goToLine()
 {
     const int lines = lineCount(*m_edit->document());
-    const QString answer = m_host.inputBox(QStringLiteral("Номер строки (от 1 до %1):").arg(lines),
-                                           QStringLiteral("Переход к строке"));
+    const QString answer =
+        m_host.inputBox(QStringLiteral("Номер строки (от 1 до %1):").arg(lines), QStringLiteral("Переход к строке"));
     if (answer.trimmed().isEmpty())
         return;
     const LineAnswer line = readLineNumber(answer, lines);

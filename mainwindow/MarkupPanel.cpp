@@ -22,12 +22,13 @@ constexpr int kListTwips = 1500;
 } // namespace
 
 MarkupPanel::MarkupPanel(Form1 &form, Host &host, SourceEdit *edit, PreviewSync &sync)
-    : QObject(&form),
-      m_form(form),
-      m_host(host),
-      m_list(new CheckList(edit, edit->parentWidget())),
+    : QObject(&form), m_form(form), m_host(host), m_list(new CheckList(edit, edit->parentWidget())),
       m_runner(new MarkupCheckRunner(
-          sync.builder(), [&form] { return CheckPlace{form.CurrentFolder, form.documentFormat}; }, this))
+          sync.builder(),
+          [&form] {
+              return CheckPlace{form.CurrentFolder, form.documentFormat};
+          },
+          this))
 {
     connect(m_runner, &MarkupCheckRunner::checked, m_list, &CheckList::setProblems);
     connect(m_list, &CheckList::elementChosen, &sync, &PreviewSync::outline);

@@ -49,7 +49,8 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
     connect(&m_loadLimit, &QTimer::timeout, this, [this] { m_loading = false; });
     connect(m_form.Timer1, &QTimer::timeout, this, &PreviewControl::update);
 
-    m_sync = new PreviewSync(page, [this] { return m_form.sourceText(); }, this);
+    m_sync = new PreviewSync(
+        page, [this] { return m_form.sourceText(); }, this);
     QPlainTextEdit *source = m_form.Text1;
     connect(m_sync, &PreviewSync::sourceRequested, this, [source](qsizetype offset) {
         QTextCursor caret = source->textCursor();
@@ -76,9 +77,8 @@ QString PreviewControl::write(const QString &text)
     const TextFormat format = formatToWrite(text, m_form.documentFormat);
     // A copy in the cache finds the site's files through the page's folder as its base.
     auto bytes = [&] {
-        const QString shown = m_file->inCache()
-                                  ? withBaseAddress(text, QUrl::fromLocalFile(m_form.CurrentFolder).toString())
-                                  : text;
+        const QString shown =
+            m_file->inCache() ? withBaseAddress(text, QUrl::fromLocalFile(m_form.CurrentFolder).toString()) : text;
         return previewBytes(shown, format);
     };
     const QString before = m_file->path();
@@ -239,16 +239,10 @@ void PreviewControl::openWindow(const QUrl &address)
 void PreviewControl::followLink(const QUrl &address)
 {
     switch (linkAction(address, m_form.LinkUrl, m_form.Trackers, m_file->fileName())) {
-    case LinkAction::OpenOutside:
-        m_form.openOutside(address);
-        return;
-    case LinkAction::Refuse:
-        return;
-    case LinkAction::Stay:
-        m_form.WebBrowser1->setUrl(address);
-        return;
-    case LinkAction::OpenInEditor:
-        break;
+    case LinkAction::OpenOutside: m_form.openOutside(address); return;
+    case LinkAction::Refuse: return;
+    case LinkAction::Stay: m_form.WebBrowser1->setUrl(address); return;
+    case LinkAction::OpenInEditor: break;
     }
     const QString path = localPathOf(address);
     if (!canOpenInEditor(path)) {

@@ -91,8 +91,8 @@ void RecoveryKeeper::offer(const QString &requested)
             continue;
         }
         if (requested.isEmpty()) {
-            const Answer answer = m_host.message(recoveryOffer(record, restoredHere), Buttons::YesNo,
-                                                 Icon::Warning, QStringLiteral("Восстановление"));
+            const Answer answer = m_host.message(recoveryOffer(record, restoredHere), Buttons::YesNo, Icon::Warning,
+                                                 QStringLiteral("Восстановление"));
             if (answer == Answer::Cancel) {
                 // Escape decides nothing: the page is offered again at the next start.
                 orphan.lock.reset();

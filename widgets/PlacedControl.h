@@ -11,9 +11,8 @@ namespace quillon {
 
 // Creates a control of a fixed-size dialog with its caption or initial text,
 // named as the dialog's code refers to it and placed at a position in twips.
-template <typename Control>
-Control *placeControl(QWidget *dialog, const char *name, const QString &text, int left, int top,
-                      int width, int height)
+template<typename Control>
+Control *placeControl(QWidget *dialog, const char *name, const QString &text, int left, int top, int width, int height)
 {
     auto *control = new Control(text, dialog);
     control->setObjectName(QLatin1String(name));

@@ -10,8 +10,7 @@ constexpr int kLinesBetweenChecks = 512;
 } // namespace
 
 BackgroundSearch::BackgroundSearch(QObject *parent)
-    : QObject(parent),
-      m_locateTicket(std::make_shared<std::atomic<int>>(0)),
+    : QObject(parent), m_locateTicket(std::make_shared<std::atomic<int>>(0)),
       m_countTicket(std::make_shared<std::atomic<int>>(0))
 {
     m_pool.setMaxThreadCount(2);
@@ -66,10 +65,13 @@ int BackgroundSearch::locate(const QString &text, const QString &pattern, Search
         }
         if (*wanted != ticket)
             return;
-        QMetaObject::invokeMethod(this, [this, ticket, match, wrapped, wanted] {
-            if (*wanted == ticket)
-                emit found(ticket, match, wrapped);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket, match, wrapped, wanted] {
+                if (*wanted == ticket)
+                    emit found(ticket, match, wrapped);
+            },
+            Qt::QueuedConnection);
     });
     return ticket;
 }
@@ -98,10 +100,13 @@ int BackgroundSearch::count(const QString &text, const QString &pattern, SearchO
                 matches.append(line.first(qMin(line.size(), kKeptMatches - matches.size())));
             start = end + 1;
         }
-        QMetaObject::invokeMethod(this, [this, ticket, matches = std::move(matches), total, wanted] {
-            if (*wanted == ticket)
-                emit counted(ticket, matches, total);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket, matches = std::move(matches), total, wanted] {
+                if (*wanted == ticket)
+                    emit counted(ticket, matches, total);
+            },
+            Qt::QueuedConnection);
     });
     return ticket;
 }

@@ -61,11 +61,13 @@ QString pageSizeRefusal(const QString &path, qint64 size)
 
 QString recoveryOffer(const RecoveryRecord &record, bool inAnotherWindow)
 {
-    const QString page = record.name.isEmpty() ? QStringLiteral("«без имени»") : QStringLiteral("«%1»").arg(record.name);
-    QString prompt = QStringLiteral("Редактор завершился аварийно, не сохранив страницу %1 в папке «%2». "
-                                    "Последнее изменение: %3.\n\nВосстановить её?")
-                         .arg(page, record.folder,
-                              QLocale(QLocale::Russian).toString(record.changed, QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    const QString page =
+        record.name.isEmpty() ? QStringLiteral("«без имени»") : QStringLiteral("«%1»").arg(record.name);
+    QString prompt =
+        QStringLiteral("Редактор завершился аварийно, не сохранив страницу %1 в папке «%2». "
+                       "Последнее изменение: %3.\n\nВосстановить её?")
+            .arg(page, record.folder,
+                 QLocale(QLocale::Russian).toString(record.changed, QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     if (inAnotherWindow)
         prompt += QStringLiteral(" Она откроется в новом окне редактора.");
     return prompt;

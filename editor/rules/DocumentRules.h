@@ -19,14 +19,14 @@ bool isPagePath(const QString &path);
 
 // What the path given on the command line asks for.
 enum class StartRequest {
-    Nothing,         // no path
-    OfferRecovery,   // a recovery file of the editor's own
-    OpenPage,        // a page to edit
-    HandToDesktop,   // any other file: the user's own program opens it
+    Nothing,       // no path
+    OfferRecovery, // a recovery file of the editor's own
+    OpenPage,      // a page to edit
+    HandToDesktop, // any other file: the user's own program opens it
 };
 struct StartArgument {
     StartRequest request = StartRequest::Nothing;
-    QString path;   // without the quotes it may have been given in
+    QString path; // without the quotes it may have been given in
 };
 StartArgument startArgument(const QString &commandLine, const QString &recoveryFolder);
 

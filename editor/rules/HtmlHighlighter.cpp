@@ -25,7 +25,11 @@ enum Mode {
 };
 
 // Within a tag, which raw-text element it opens: bits four and five of a state.
-enum RawElement { NoRaw, Script, Style };
+enum RawElement {
+    NoRaw,
+    Script,
+    Style
+};
 
 int packState(int mode, int raw)
 {
@@ -88,20 +92,13 @@ RawElement rawElementNamed(QStringView name)
 QColor partColour(HtmlPart part, bool dark)
 {
     switch (part) {
-    case HtmlPart::Tag:
-        return dark ? QColor(0x6c, 0xb6, 0xff) : QColor(0x0b, 0x3f, 0x9e);
-    case HtmlPart::AttributeName:
-        return dark ? QColor(0xf0, 0xa4, 0x5d) : QColor(0x9a, 0x40, 0x00);
-    case HtmlPart::AttributeValue:
-        return dark ? QColor(0x8d, 0xdb, 0x8c) : QColor(0x11, 0x6b, 0x2b);
-    case HtmlPart::Comment:
-        return dark ? QColor(0x8b, 0x94, 0x9e) : QColor(0x57, 0x60, 0x69);
-    case HtmlPart::Entity:
-        return dark ? QColor(0xff, 0x9b, 0xce) : QColor(0xb3, 0x1d, 0x6b);
-    case HtmlPart::Doctype:
-        return dark ? QColor(0xc2, 0x9b, 0xff) : QColor(0x6f, 0x32, 0xb8);
-    case HtmlPart::Count:
-        break;
+    case HtmlPart::Tag: return dark ? QColor(0x6c, 0xb6, 0xff) : QColor(0x0b, 0x3f, 0x9e);
+    case HtmlPart::AttributeName: return dark ? QColor(0xf0, 0xa4, 0x5d) : QColor(0x9a, 0x40, 0x00);
+    case HtmlPart::AttributeValue: return dark ? QColor(0x8d, 0xdb, 0x8c) : QColor(0x11, 0x6b, 0x2b);
+    case HtmlPart::Comment: return dark ? QColor(0x8b, 0x94, 0x9e) : QColor(0x57, 0x60, 0x69);
+    case HtmlPart::Entity: return dark ? QColor(0xff, 0x9b, 0xce) : QColor(0xb3, 0x1d, 0x6b);
+    case HtmlPart::Doctype: return dark ? QColor(0xc2, 0x9b, 0xff) : QColor(0x6f, 0x32, 0xb8);
+    case HtmlPart::Count: break;
     }
     return {};
 }
@@ -143,22 +140,15 @@ int htmlStateBefore(const QTextBlock &block)
 HtmlContext htmlContext(int state)
 {
     switch (state & 0xf) {
-    case Comment:
-        return HtmlContext::Comment;
-    case Declaration:
-        return HtmlContext::Declaration;
+    case Comment: return HtmlContext::Comment;
+    case Declaration: return HtmlContext::Declaration;
     case InTag:
-    case AfterEquals:
-        return HtmlContext::Tag;
+    case AfterEquals: return HtmlContext::Tag;
     case DoubleQuoted:
-    case SingleQuoted:
-        return HtmlContext::QuotedValue;
-    case ScriptText:
-        return HtmlContext::ScriptText;
-    case StyleText:
-        return HtmlContext::StyleText;
-    default:
-        return HtmlContext::Text;
+    case SingleQuoted: return HtmlContext::QuotedValue;
+    case ScriptText: return HtmlContext::ScriptText;
+    case StyleText: return HtmlContext::StyleText;
+    default: return HtmlContext::Text;
     }
 }
 
@@ -293,8 +283,7 @@ int scanHtmlLine(QStringView line, int state, QList<HtmlSpan> &spans)
         }
         case ScriptText:
         case StyleText: {
-            const qsizetype end =
-                line.indexOf(mode == ScriptText ? u"</script" : u"</style", i, Qt::CaseInsensitive);
+            const qsizetype end = line.indexOf(mode == ScriptText ? u"</script" : u"</style", i, Qt::CaseInsensitive);
             if (end < 0) {
                 i = n;
             } else {
@@ -320,10 +309,7 @@ std::array<QTextCharFormat, size_t(HtmlPart::Count)> htmlFormats(const QPalette 
 }
 
 HtmlHighlighter::HtmlHighlighter(QTextDocument *document, const QPalette &palette)
-    : QObject(document),
-      m_document(document),
-      m_formats(htmlFormats(palette)),
-      m_uncheckedFrom(kAllChecked)
+    : QObject(document), m_document(document), m_formats(htmlFormats(palette)), m_uncheckedFrom(kAllChecked)
 {
     m_slices.setInterval(0);
     connect(&m_slices, &QTimer::timeout, this, &HtmlHighlighter::highlightSlice);
@@ -386,10 +372,8 @@ void HtmlHighlighter::onContentsChange(int from, int charsRemoved, int charsAdde
     QTextBlock block = m_document->findBlock(from);
     if (!block.isValid())
         return;
-    const QTextBlock lastChanged =
-        m_document->findBlock(from + charsAdded + (charsRemoved > 0 ? 1 : 0));
-    const int lastChangedNumber =
-        lastChanged.isValid() ? lastChanged.blockNumber() : m_document->blockCount() - 1;
+    const QTextBlock lastChanged = m_document->findBlock(from + charsAdded + (charsRemoved > 0 ? 1 : 0));
+    const int lastChangedNumber = lastChanged.isValid() ? lastChanged.blockNumber() : m_document->blockCount() - 1;
     int number = block.blockNumber();
     // Lines removed above the unchecked ones move them up: look again from here.
     if (m_uncheckedFrom != kAllChecked)
@@ -398,8 +382,7 @@ void HtmlHighlighter::onContentsChange(int from, int charsRemoved, int charsAdde
     const int firstPosition = block.position();
     int state = htmlStateBefore(block);
     int budget = kBlocksAtOnce;
-    while (block.isValid() && budget > 0
-           && (number <= lastChangedNumber || !isCurrent(block, state))) {
+    while (block.isValid() && budget > 0 && (number <= lastChangedNumber || !isCurrent(block, state))) {
         state = highlightBlock(block, state);
         block = block.next();
         ++number;

@@ -15,10 +15,17 @@ class QTextDocument;
 namespace quillon {
 
 // What a coloured stretch of HTML source is.
-enum class HtmlPart { Tag, AttributeName, AttributeValue, Comment, Entity, Doctype, Count };
+enum class HtmlPart {
+    Tag,
+    AttributeName,
+    AttributeValue,
+    Comment,
+    Entity,
+    Doctype,
+    Count
+};
 
-struct HtmlSpan
-{
+struct HtmlSpan {
     int start = 0;
     int length = 0;
     HtmlPart part = HtmlPart::Tag;
@@ -39,7 +46,15 @@ constexpr int kHtmlLineStart = 0;
 int scanHtmlLine(QStringView line, int state, QList<HtmlSpan> &spans);
 
 // What a scanner state stands in, for the rules that act on what the user types.
-enum class HtmlContext { Text, Comment, Declaration, Tag, QuotedValue, ScriptText, StyleText };
+enum class HtmlContext {
+    Text,
+    Comment,
+    Declaration,
+    Tag,
+    QuotedValue,
+    ScriptText,
+    StyleText
+};
 HtmlContext htmlContext(int state);
 
 // The state a block's line starts in, as far as the colouring has got: a line
@@ -54,8 +69,7 @@ std::array<QTextCharFormat, size_t(HtmlPart::Count)> htmlFormats(const QPalette 
 // stay as they are. A change colours its own lines at once; when a change reaches far
 // (a page just loaded, a comment opened above many lines) the first lines are coloured
 // at once and the rest in short slices while the program is idle.
-class HtmlHighlighter : public QObject
-{
+class HtmlHighlighter : public QObject {
     Q_OBJECT
 
 public:

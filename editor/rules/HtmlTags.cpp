@@ -79,7 +79,8 @@ TagPlace placeOf(int line, const TagToken &t)
     return {line, t.start, t.length};
 }
 
-TagPlace partnerBelow(const SourceLines &lines, int line, const QList<TagToken> &lineTags, int index, int stateAfterLine)
+TagPlace partnerBelow(const SourceLines &lines, int line, const QList<TagToken> &lineTags, int index,
+                      int stateAfterLine)
 {
     const QString name = lineTags[index].name;
     int depth = 0;
@@ -179,9 +180,9 @@ int scanTags(QStringView line, int stateIn, QList<TagToken> &out)
 
 bool isVoidElement(QStringView name)
 {
-    static const char *const names[] = {"area", "base", "basefont", "br", "col", "embed", "frame", "hr",
-                                        "img", "input", "isindex", "keygen", "link", "meta", "param",
-                                        "source", "track", "wbr"};
+    static const char *const names[] = {"area",  "base", "basefont", "br",     "col",     "embed",
+                                        "frame", "hr",   "img",      "input",  "isindex", "keygen",
+                                        "link",  "meta", "param",    "source", "track",   "wbr"};
     for (const char *n : names) {
         if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
             return true;

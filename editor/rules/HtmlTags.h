@@ -11,12 +11,12 @@ namespace quillon {
 // One tag of a source line, as the colouring scanner sees it: never one inside
 // a comment or inside the text of a script or style element.
 struct TagToken {
-    int start = 0;       // the '<'
-    int length = 0;      // up to and including its '>', or to the line end
-    QString name;        // as written
-    bool closing = false;      // </name>
-    bool selfClosing = false;  // <name ... />
-    bool complete = false;     // its '>' is on this line
+    int start = 0;            // the '<'
+    int length = 0;           // up to and including its '>', or to the line end
+    QString name;             // as written
+    bool closing = false;     // </name>
+    bool selfClosing = false; // <name ... />
+    bool complete = false;    // its '>' is on this line
 };
 
 // Appends the tags of one line, scanned from the state the line above ended in,
@@ -67,10 +67,7 @@ struct TagPlace {
     int length = 0;
 
     bool isValid() const { return line >= 0; }
-    bool operator==(const TagPlace &o) const
-    {
-        return line == o.line && start == o.start && length == o.length;
-    }
+    bool operator==(const TagPlace &o) const { return line == o.line && start == o.start && length == o.length; }
 };
 
 // The end tag to put after the caret when the user has just typed the '>' that

@@ -7,12 +7,10 @@ namespace quillon {
 bool opensOutside(const QUrl &address)
 {
     const QString scheme = address.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https")
-           || scheme == QLatin1String("mailto");
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
 }
 
-LinkAction linkAction(const QUrl &address, const QString &linkUrl, qint16 trackers,
-                      const QString &previewName)
+LinkAction linkAction(const QUrl &address, const QString &linkUrl, qint16 trackers, const QString &previewName)
 {
     if (opensOutside(address))
         return LinkAction::OpenOutside;
@@ -20,8 +18,8 @@ LinkAction linkAction(const QUrl &address, const QString &linkUrl, qint16 tracke
         return LinkAction::Refuse;
     const QString reported = address.toString();
     const bool otherPage = reported != linkUrl;
-    const bool previewFile = reported.right(7) == QLatin1String("tmp.htm")
-                             || reported.endsWith(QLatin1Char('/') + previewName);
+    const bool previewFile =
+        reported.right(7) == QLatin1String("tmp.htm") || reported.endsWith(QLatin1Char('/') + previewName);
     return otherPage && trackers == 1 && !previewFile ? LinkAction::OpenInEditor : LinkAction::Stay;
 }
 

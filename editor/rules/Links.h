@@ -7,10 +7,10 @@ namespace quillon {
 
 // What a link clicked in the preview leads to.
 enum class LinkAction {
-    Stay,          // the preview follows the link by itself; the editor does nothing
-    OpenInEditor,  // the linked local page replaces the document
-    OpenOutside,   // a web or mail address: the user's own program opens it
-    Refuse,        // an address the preview must not show (another scheme)
+    Stay,         // the preview follows the link by itself; the editor does nothing
+    OpenInEditor, // the linked local page replaces the document
+    OpenOutside,  // a web or mail address: the user's own program opens it
+    Refuse,       // an address the preview must not show (another scheme)
 };
 
 // Decides a link click from the address as the preview reports it, the address

@@ -68,21 +68,17 @@ Kind kindOfTokenFault(int fault)
     switch (fault) {
     case Utf8Invalid:
     case Utf8Truncated:
-    case Utf8Null:
-        return Kind::BadCharacter;
+    case Utf8Null: return Kind::BadCharacter;
     case NumericNoDigits:
     case NumericNoSemicolon:
     case NumericInvalid:
     case NamedNoSemicolon:
-    case NamedInvalid:
-        return Kind::CharacterReference;
-    case TagInvalid:
-        return Kind::LessThanAsText;
+    case NamedInvalid: return Kind::CharacterReference;
+    case TagInvalid: return Kind::LessThanAsText;
     case TagStartsWithQuestion:
     case CloseTagEmpty:
     case CloseTagInvalid:
-    case DashesOrDoctype:
-        return Kind::BadTag;
+    case DashesOrDoctype: return Kind::BadTag;
     case TagEof:
     case CloseTagEof:
     case ScriptEof:
@@ -94,32 +90,24 @@ Kind kindOfTokenFault(int fault)
     case SolidusEof:
     case CommentEof:
     case CommentEndBangEof:
-    case DoctypeEof:
-        return Kind::UnfinishedAtEnd;
+    case DoctypeEof: return Kind::UnfinishedAtEnd;
     case AttrNameInvalid:
     case AttrUnquotedRightBracket:
-    case AttrUnquotedEquals:
-        return Kind::AttributeQuote;
+    case AttrUnquotedEquals: return Kind::AttributeQuote;
     case AttrAfterInvalid:
-    case SolidusInvalid:
-        return Kind::AttributeSpace;
-    case DuplicateAttr:
-        return Kind::DuplicateAttribute;
+    case SolidusInvalid: return Kind::AttributeSpace;
+    case DuplicateAttr: return Kind::DuplicateAttribute;
     case CommentInvalid:
     case CommentBangAfterDoubleDash:
     case CommentDashAfterDoubleDash:
-    case CommentSpaceAfterDoubleDash:
-        return Kind::BadComment;
+    case CommentSpaceAfterDoubleDash: return Kind::BadComment;
     case DoctypeInvalid:
     case DoctypeSpace:
     case DoctypeRightBracket:
     case DoctypeSpaceOrRightBracket:
-    case DoctypeEnd:
-        return Kind::Doctype;
-    case UnacknowledgedSelfClosing:
-        return Kind::SelfClosing;
-    default:
-        return Kind::Rearranged;
+    case DoctypeEnd: return Kind::Doctype;
+    case UnacknowledgedSelfClosing: return Kind::SelfClosing;
+    default: return Kind::Rearranged;
     }
 }
 
@@ -127,30 +115,35 @@ Kind kindOfTokenFault(int fault)
 bool endTagOptional(const QString &name)
 {
     static const QSet<QString> names = {
-        QStringLiteral("html"),     QStringLiteral("head"),     QStringLiteral("body"),  QStringLiteral("p"),
-        QStringLiteral("li"),       QStringLiteral("dt"),       QStringLiteral("dd"),    QStringLiteral("rt"),
-        QStringLiteral("rp"),       QStringLiteral("rb"),       QStringLiteral("rtc"),   QStringLiteral("optgroup"),
-        QStringLiteral("option"),   QStringLiteral("colgroup"), QStringLiteral("caption"), QStringLiteral("thead"),
-        QStringLiteral("tbody"),    QStringLiteral("tfoot"),    QStringLiteral("tr"),    QStringLiteral("td"),
-        QStringLiteral("th"),       QStringLiteral("image"),    QStringLiteral("isindex")};
+        QStringLiteral("html"),   QStringLiteral("head"),     QStringLiteral("body"),    QStringLiteral("p"),
+        QStringLiteral("li"),     QStringLiteral("dt"),       QStringLiteral("dd"),      QStringLiteral("rt"),
+        QStringLiteral("rp"),     QStringLiteral("rb"),       QStringLiteral("rtc"),     QStringLiteral("optgroup"),
+        QStringLiteral("option"), QStringLiteral("colgroup"), QStringLiteral("caption"), QStringLiteral("thead"),
+        QStringLiteral("tbody"),  QStringLiteral("tfoot"),    QStringLiteral("tr"),      QStringLiteral("td"),
+        QStringLiteral("th"),     QStringLiteral("image"),    QStringLiteral("isindex")};
     return names.contains(name) || isVoidElement(name);
 }
 
 // Attributes that mean something without a value: a word after an unquoted value is one of them on purpose.
 bool isBooleanAttribute(const QString &name)
 {
-    static const QSet<QString> names = {
-        QStringLiteral("checked"),   QStringLiteral("disabled"),  QStringLiteral("selected"),
-        QStringLiteral("readonly"),  QStringLiteral("multiple"),  QStringLiteral("hidden"),
-        QStringLiteral("required"),  QStringLiteral("autofocus"), QStringLiteral("async"),
-        QStringLiteral("defer"),     QStringLiteral("nowrap"),    QStringLiteral("noshade"),
-        QStringLiteral("ismap"),     QStringLiteral("controls"),  QStringLiteral("autoplay"),
-        QStringLiteral("loop"),      QStringLiteral("muted"),     QStringLiteral("novalidate"),
-        QStringLiteral("formnovalidate"), QStringLiteral("open"), QStringLiteral("reversed"),
-        QStringLiteral("default"),   QStringLiteral("compact"),   QStringLiteral("itemscope"),
-        QStringLiteral("allowfullscreen"), QStringLiteral("playsinline"), QStringLiteral("inert"),
-        QStringLiteral("nomodule"),  QStringLiteral("download"),  QStringLiteral("noresize"),
-        QStringLiteral("declare"),   QStringLiteral("nohref"),    QStringLiteral("truespeed")};
+    static const QSet<QString> names = {QStringLiteral("checked"),         QStringLiteral("disabled"),
+                                        QStringLiteral("selected"),        QStringLiteral("readonly"),
+                                        QStringLiteral("multiple"),        QStringLiteral("hidden"),
+                                        QStringLiteral("required"),        QStringLiteral("autofocus"),
+                                        QStringLiteral("async"),           QStringLiteral("defer"),
+                                        QStringLiteral("nowrap"),          QStringLiteral("noshade"),
+                                        QStringLiteral("ismap"),           QStringLiteral("controls"),
+                                        QStringLiteral("autoplay"),        QStringLiteral("loop"),
+                                        QStringLiteral("muted"),           QStringLiteral("novalidate"),
+                                        QStringLiteral("formnovalidate"),  QStringLiteral("open"),
+                                        QStringLiteral("reversed"),        QStringLiteral("default"),
+                                        QStringLiteral("compact"),         QStringLiteral("itemscope"),
+                                        QStringLiteral("allowfullscreen"), QStringLiteral("playsinline"),
+                                        QStringLiteral("inert"),           QStringLiteral("nomodule"),
+                                        QStringLiteral("download"),        QStringLiteral("noresize"),
+                                        QStringLiteral("declare"),         QStringLiteral("nohref"),
+                                        QStringLiteral("truespeed")};
     return names.contains(name);
 }
 
@@ -504,13 +497,13 @@ private:
 QString fileAttribute(const QString &element)
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("a"), QStringLiteral("href")},          {QStringLiteral("area"), QStringLiteral("href")},
-        {QStringLiteral("link"), QStringLiteral("href")},       {QStringLiteral("img"), QStringLiteral("src")},
-        {QStringLiteral("script"), QStringLiteral("src")},      {QStringLiteral("iframe"), QStringLiteral("src")},
-        {QStringLiteral("frame"), QStringLiteral("src")},       {QStringLiteral("embed"), QStringLiteral("src")},
-        {QStringLiteral("source"), QStringLiteral("src")},      {QStringLiteral("audio"), QStringLiteral("src")},
-        {QStringLiteral("video"), QStringLiteral("src")},       {QStringLiteral("track"), QStringLiteral("src")},
-        {QStringLiteral("input"), QStringLiteral("src")},       {QStringLiteral("body"), QStringLiteral("background")},
+        {QStringLiteral("a"), QStringLiteral("href")},           {QStringLiteral("area"), QStringLiteral("href")},
+        {QStringLiteral("link"), QStringLiteral("href")},        {QStringLiteral("img"), QStringLiteral("src")},
+        {QStringLiteral("script"), QStringLiteral("src")},       {QStringLiteral("iframe"), QStringLiteral("src")},
+        {QStringLiteral("frame"), QStringLiteral("src")},        {QStringLiteral("embed"), QStringLiteral("src")},
+        {QStringLiteral("source"), QStringLiteral("src")},       {QStringLiteral("audio"), QStringLiteral("src")},
+        {QStringLiteral("video"), QStringLiteral("src")},        {QStringLiteral("track"), QStringLiteral("src")},
+        {QStringLiteral("input"), QStringLiteral("src")},        {QStringLiteral("body"), QStringLiteral("background")},
         {QStringLiteral("table"), QStringLiteral("background")}, {QStringLiteral("td"), QStringLiteral("background")},
         {QStringLiteral("th"), QStringLiteral("background")}};
     return names.value(element);
@@ -537,7 +530,11 @@ class SiteFiles {
 public:
     explicit SiteFiles(const QString &folder) : m_folder(QDir::cleanPath(folder)) {}
 
-    enum Found { Exact, OtherCase, Missing };
+    enum Found {
+        Exact,
+        OtherCase,
+        Missing
+    };
 
     // Whether path (relative to the folder) is there; actual gets its name on disk.
     Found find(const QString &path, QString &actual)
@@ -598,57 +595,56 @@ QString problemText(MarkupProblem::Kind kind)
 {
     switch (kind) {
     case Kind::ParagraphClosed:
-        return QStringLiteral("Абзац закрыт перед <%1>: блок не может стоять внутри абзаца <p>, браузер закончил абзац здесь.");
+        return QStringLiteral(
+            "Абзац закрыт перед <%1>: блок не может стоять внутри абзаца <p>, браузер закончил абзац здесь.");
     case Kind::EmptyParagraph:
         return QStringLiteral("Лишний </p>: абзац уже закрыт, браузер вставил здесь пустой абзац.");
     case Kind::TextOutOfTable:
-        return QStringLiteral("Текст вынесен из таблицы: в <table> текст может стоять только в ячейке <td> или <th>, браузер показал его перед таблицей.");
+        return QStringLiteral("Текст вынесен из таблицы: в <table> текст может стоять только в ячейке <td> или <th>, "
+                              "браузер показал его перед таблицей.");
     case Kind::ElementOutOfTable:
-        return QStringLiteral("<%1> вынесен из таблицы: в <table> он может стоять только в ячейке <td> или <th>, браузер показал его перед таблицей.");
-    case Kind::Unclosed:
-        return QStringLiteral("<%1> не закрыт: браузер закрыл его %2.");
+        return QStringLiteral("<%1> вынесен из таблицы: в <table> он может стоять только в ячейке <td> или <th>, "
+                              "браузер показал его перед таблицей.");
+    case Kind::Unclosed: return QStringLiteral("<%1> не закрыт: браузер закрыл его %2.");
     case Kind::StrayEndTag:
         return QStringLiteral("Лишний </%1>: такой элемент здесь не открыт, браузер пропустил этот тег.");
-    case Kind::IgnoredTag:
-        return QStringLiteral("Тег <%1> здесь не на своём месте: браузер его пропустил.");
+    case Kind::IgnoredTag: return QStringLiteral("Тег <%1> здесь не на своём месте: браузер его пропустил.");
     case Kind::Rearranged:
         return QStringLiteral("Разметка здесь нарушает правила HTML: браузер перестроил элементы по-своему.");
     case Kind::Doctype:
-        return QStringLiteral("Нет объявления <!DOCTYPE html> или оно устарело: браузер покажет страницу в режиме совместимости.");
+        return QStringLiteral(
+            "Нет объявления <!DOCTYPE html> или оно устарело: браузер покажет страницу в режиме совместимости.");
     case Kind::CharacterReference:
         return QStringLiteral("Ссылка на символ записана неверно: нет «;» в конце или такого символа нет.");
     case Kind::LessThanAsText:
         return QStringLiteral("Знак «<» здесь не начинает тег: браузер покажет его как текст (пишите &lt;).");
-    case Kind::BadTag:
-        return QStringLiteral("Тег записан неверно: браузер пропустил его или прочёл как комментарий.");
+    case Kind::BadTag: return QStringLiteral("Тег записан неверно: браузер пропустил его или прочёл как комментарий.");
     case Kind::UnfinishedAtEnd:
-        return QStringLiteral("Страница кончается внутри незаконченного тега, комментария или сценария: его конец потерян.");
+        return QStringLiteral(
+            "Страница кончается внутри незаконченного тега, комментария или сценария: его конец потерян.");
     case Kind::AttributeQuote:
-        return QStringLiteral("Атрибут записан неверно: кавычка, «=» или «<» не на месте, или у атрибута нет значения.");
-    case Kind::AttributeSpace:
-        return QStringLiteral("Нет пробела между атрибутами.");
+        return QStringLiteral(
+            "Атрибут записан неверно: кавычка, «=» или «<» не на месте, или у атрибута нет значения.");
+    case Kind::AttributeSpace: return QStringLiteral("Нет пробела между атрибутами.");
     case Kind::DuplicateAttribute:
         return QStringLiteral("Атрибут повторяется в теге: браузер возьмёт первый, остальные пропустит.");
     case Kind::BadComment:
         return QStringLiteral("Комментарий записан неверно: внутри не должно быть «--», а кончается он на «-->».");
-    case Kind::BadCharacter:
-        return QStringLiteral("Недопустимый символ в тексте.");
+    case Kind::BadCharacter: return QStringLiteral("Недопустимый символ в тексте.");
     case Kind::SelfClosing:
         return QStringLiteral("«/>» у <%1> ничего не значит: элемент остаётся открытым до своего закрывающего тега.");
     case Kind::UnquotedSplit:
-        return QStringLiteral("Значение %1=%2 без кавычек оборвалось на пробеле: «%3» браузер принял за другой атрибут.");
-    case Kind::MissingAlt:
-        return QStringLiteral("У картинки нет атрибута alt: без него нет текста на месте картинки.");
-    case Kind::MissingFile:
-        return QStringLiteral("Файла «%1» нет в папке сайта.");
+        return QStringLiteral(
+            "Значение %1=%2 без кавычек оборвалось на пробеле: «%3» браузер принял за другой атрибут.");
+    case Kind::MissingAlt: return QStringLiteral("У картинки нет атрибута alt: без него нет текста на месте картинки.");
+    case Kind::MissingFile: return QStringLiteral("Файла «%1» нет в папке сайта.");
     case Kind::WrongCase:
-        return QStringLiteral("Файл «%1» есть только как «%2»: на сервере, где регистр букв различается, ссылка не откроется.");
-    case Kind::CharsetMismatch:
-        return QStringLiteral("Объявлена кодировка «%1», а страница записывается в %2.");
+        return QStringLiteral(
+            "Файл «%1» есть только как «%2»: на сервере, где регистр букв различается, ссылка не откроется.");
+    case Kind::CharsetMismatch: return QStringLiteral("Объявлена кодировка «%1», а страница записывается в %2.");
     case Kind::DuplicateId:
         return QStringLiteral("id «%1» уже есть на странице (строка %2): у каждого элемента свой id.");
-    case Kind::KindCount:
-        break;
+    case Kind::KindCount: break;
     }
     return {};
 }

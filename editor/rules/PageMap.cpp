@@ -74,13 +74,12 @@ QString elementName(const GumboNode *node)
 bool reloadsPage(const QString &name)
 {
     static const QSet<QString> names = {
-        QStringLiteral("script"),   QStringLiteral("style"),   QStringLiteral("template"),
-        QStringLiteral("noscript"), QStringLiteral("noembed"), QStringLiteral("noframes"),
-        QStringLiteral("xmp"),      QStringLiteral("iframe"),  QStringLiteral("textarea"),
-        QStringLiteral("title"),    QStringLiteral("svg"),     QStringLiteral("math"),
-        QStringLiteral("object"),   QStringLiteral("embed"),   QStringLiteral("link"),
-        QStringLiteral("meta"),     QStringLiteral("base"),    QStringLiteral("frameset"),
-        QStringLiteral("frame"),    QStringLiteral("head"),    QStringLiteral("plaintext")};
+        QStringLiteral("script"),   QStringLiteral("style"),    QStringLiteral("template"), QStringLiteral("noscript"),
+        QStringLiteral("noembed"),  QStringLiteral("noframes"), QStringLiteral("xmp"),      QStringLiteral("iframe"),
+        QStringLiteral("textarea"), QStringLiteral("title"),    QStringLiteral("svg"),      QStringLiteral("math"),
+        QStringLiteral("object"),   QStringLiteral("embed"),    QStringLiteral("link"),     QStringLiteral("meta"),
+        QStringLiteral("base"),     QStringLiteral("frameset"), QStringLiteral("frame"),    QStringLiteral("head"),
+        QStringLiteral("plaintext")};
     return names.contains(name);
 }
 
@@ -90,12 +89,8 @@ void appendJsonString(QByteArray &out, const char *text, size_t length)
     for (size_t i = 0; i < length; ++i) {
         const char c = text[i];
         switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 static const char hex[] = "0123456789abcdef";
@@ -140,8 +135,9 @@ quint16 repairsOf(const GumboNode *g)
         repairs |= PageNode::NoEndTag;
     if (flags & GUMBO_INSERTION_CONVERTED_FROM_END_TAG)
         repairs |= PageNode::FromEndTag;
-    if (flags & (GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED
-                 | GUMBO_INSERTION_ADOPTION_AGENCY_MOVED))
+    if (flags
+        & (GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED
+           | GUMBO_INSERTION_ADOPTION_AGENCY_MOVED))
         repairs |= PageNode::Reopened;
     if ((g->type == GUMBO_NODE_ELEMENT || g->type == GUMBO_NODE_TEMPLATE)
         && g->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
@@ -214,13 +210,11 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_tree(std::m
             ++m_elementCount;
             break;
         }
-        case GUMBO_NODE_COMMENT:
-            n.kind = PageNode::Comment;
-            [[fallthrough]];
+        case GUMBO_NODE_COMMENT: n.kind = PageNode::Comment; [[fallthrough]];
         default: {
             if (g->type != GUMBO_NODE_COMMENT)
-                n.kind = g->type == GUMBO_NODE_TEXT || g->type == GUMBO_NODE_WHITESPACE ? PageNode::Text
-                                                                                        : PageNode::Other;
+                n.kind =
+                    g->type == GUMBO_NODE_TEXT || g->type == GUMBO_NODE_WHITESPACE ? PageNode::Text : PageNode::Other;
             const GumboText &t = g->v.text;
             n.start = utf16(qsizetype(t.start_pos.offset));
             n.end = utf16(qsizetype(t.start_pos.offset + t.original_text.length));
@@ -353,8 +347,8 @@ QList<PageAttribute> PageMap::attributes(int node) const
         const qsizetype endByte = out.hasValue ? attribute->original_value.data - utf8.constData()
                                                      + qsizetype(attribute->original_value.length)
                                                : nameEnd;
-        out.quoted = out.hasValue
-                     && (attribute->original_value.data[0] == '"' || attribute->original_value.data[0] == '\'');
+        out.quoted =
+            out.hasValue && (attribute->original_value.data[0] == '"' || attribute->original_value.data[0] == '\'');
         out.start = tagStart + unitsBetween(utf8, tagByte, nameByte);
         out.end = out.start + unitsBetween(utf8, nameByte, endByte);
         found.append(out);
@@ -474,10 +468,12 @@ bool planPatch(const QString &shownText, const PageMap &shown, const QString &ne
 
     // Children kept before and after the change: a text child next to it may grow into it.
     auto keptBefore = [prefix](const PageNode &c) {
-        return c.end < prefix || (c.end == prefix && c.kind != PageNode::Text && (c.kind != PageNode::Element || c.hasEndTag));
+        return c.end < prefix
+               || (c.end == prefix && c.kind != PageNode::Text && (c.kind != PageNode::Element || c.hasEndTag));
     };
     auto keptAfter = [](const PageNode &c, qsizetype changeEnd) {
-        return c.start > changeEnd || (c.start == changeEnd && c.kind != PageNode::Text && (c.kind != PageNode::Element || c.hasStartTag));
+        return c.start > changeEnd
+               || (c.start == changeEnd && c.kind != PageNode::Text && (c.kind != PageNode::Element || c.hasStartTag));
     };
     struct Children {
         int headCount = 0;

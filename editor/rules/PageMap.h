@@ -10,7 +10,12 @@ namespace quillon {
 
 // One node of the parsed page, in document order.
 struct PageNode {
-    enum Kind : quint8 { Element, Text, Comment, Other };
+    enum Kind : quint8 {
+        Element,
+        Text,
+        Comment,
+        Other
+    };
     Kind kind = Element;
     // Lower-case element name; empty for other kinds.
     QString name;
@@ -36,10 +41,10 @@ struct PageNode {
     bool hasEndTag = false;
     // What the parser made of the markup on its own, beyond what the tags say.
     enum Repair : quint16 {
-        NoEndTag = 1,        // no end tag of its own: something else closed it
-        FromEndTag = 2,      // made from an end tag with nothing open to close (</p>, </br>)
-        Reopened = 4,        // a formatting element the parser opened again or moved
-        Foreign = 8,         // an SVG or MathML element, where "/>" closes
+        NoEndTag = 1,   // no end tag of its own: something else closed it
+        FromEndTag = 2, // made from an end tag with nothing open to close (</p>, </br>)
+        Reopened = 4,   // a formatting element the parser opened again or moved
+        Foreign = 8,    // an SVG or MathML element, where "/>" closes
     };
     quint16 repairs = 0;
 };

@@ -45,7 +45,8 @@ void PageMapBuilder::start()
     m_pool.start([this, text = std::move(text), generation]() mutable {
         auto map = std::make_shared<const PageMap>(text);
         QMetaObject::invokeMethod(
-            this, [this, text = std::move(text), map = std::move(map), generation]() mutable {
+            this,
+            [this, text = std::move(text), map = std::move(map), generation]() mutable {
                 finished(text, std::move(map), generation);
             },
             Qt::QueuedConnection);

@@ -27,18 +27,13 @@ QString reasonOf(int error)
 {
     switch (error) {
     case EACCES:
-    case EPERM:
-        return QStringLiteral("нет прав на запись");
-    case EROFS:
-        return QStringLiteral("папка доступна только для чтения");
+    case EPERM: return QStringLiteral("нет прав на запись");
+    case EROFS: return QStringLiteral("папка доступна только для чтения");
     case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("папка не существует");
+    case ENOTDIR: return QStringLiteral("папка не существует");
     case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("диск переполнен");
-    default:
-        return QStringLiteral("ошибка системы (код %1)").arg(error);
+    case EDQUOT: return QStringLiteral("диск переполнен");
+    default: return QStringLiteral("ошибка системы (код %1)").arg(error);
     }
 }
 
@@ -102,8 +97,7 @@ QString PreviewFile::recordPath(const QString &path) const
 
 QString PreviewFile::cacheFolderFor(const QString &folder) const
 {
-    const QByteArray key =
-        QCryptographicHash::hash(nativePath(folder), QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray key = QCryptographicHash::hash(nativePath(folder), QCryptographicHash::Sha1).toHex().left(16);
     return m_cache + QStringLiteral("/preview/") + QString::fromLatin1(key);
 }
 
@@ -220,7 +214,7 @@ PreviewFile::Outcome PreviewFile::writeHere(const QByteArray &bytes, QString &er
     const QByteArray native = nativePath(m_path);
     const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
-        return Outcome::Lost;   // deleted since: chosen and recorded afresh
+        return Outcome::Lost; // deleted since: chosen and recorded afresh
     if (fd < 0) {
         error = reasonOf(errno);
         return errno == ELOOP ? Outcome::Lost : Outcome::Failed;
@@ -249,8 +243,7 @@ QString PreviewFile::write(const QByteArray &bytes)
         if (m_path.isEmpty())
             return m_note;
         switch (writeHere(bytes, error)) {
-        case Outcome::Written:
-            return QString();
+        case Outcome::Written: return QString();
         case Outcome::Lost:
             // No longer the file the editor made: left alone, another is chosen.
             forget();

@@ -59,8 +59,16 @@ private:
         quint64 inode = 0;
         bool operator==(const Identity &o) const { return device == o.device && inode == o.inode; }
     };
-    enum class Claim { Mine, Taken, FolderUnusable };
-    enum class Outcome { Written, Lost, Failed };
+    enum class Claim {
+        Mine,
+        Taken,
+        FolderUnusable
+    };
+    enum class Outcome {
+        Written,
+        Lost,
+        Failed
+    };
 
     // Takes path as the editor's preview file when it is free or the editor's own.
     Claim claim(const QString &path, const QString &documentPath);

@@ -156,8 +156,7 @@ bool mayHaveSoftBreaks(const QTextDocument &document)
 QString textBetween(const QTextDocument &document, int from, int to)
 {
     QString text;
-    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
         const int start = block.position();
         // The separator before this block lies inside the stretch.
         if (start > from && !continuesLine(block))

@@ -1,6 +1,5 @@
 #include "TextSearch.h"
 
-
 #include <algorithm>
 
 namespace quillon {
@@ -37,15 +36,12 @@ QString expressionFault(const QRegularExpression &expression)
             break;
         }
     }
-    return QStringLiteral("Неверное выражение (знак %1): %2")
-        .arg(expression.patternErrorOffset() + 1)
-        .arg(russian);
+    return QStringLiteral("Неверное выражение (знак %1): %2").arg(expression.patternErrorOffset() + 1).arg(russian);
 }
 
 } // namespace
 
-TextMatcher::TextMatcher(const QString &pattern, SearchOptions options)
-    : m_pattern(pattern), m_options(options)
+TextMatcher::TextMatcher(const QString &pattern, SearchOptions options) : m_pattern(pattern), m_options(options)
 {
     const Qt::CaseSensitivity cs = options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     if (!options.regularExpression) {
@@ -67,8 +63,7 @@ bool TextMatcher::isWholeWord(QStringView text, int start, int length) const
     if (!m_options.wholeWords)
         return true;
     const int end = start + length;
-    return (start == 0 || !isWordCharacter(text[start - 1]))
-           && (end >= text.size() || !isWordCharacter(text[end]));
+    return (start == 0 || !isWordCharacter(text[start - 1])) && (end >= text.size() || !isWordCharacter(text[end]));
 }
 
 TextMatch TextMatcher::firstInLine(QStringView line, int from) const

@@ -16,8 +16,7 @@ struct SearchOptions {
 
     bool operator==(const SearchOptions &o) const
     {
-        return matchCase == o.matchCase && wholeWords == o.wholeWords
-               && regularExpression == o.regularExpression;
+        return matchCase == o.matchCase && wholeWords == o.wholeWords && regularExpression == o.regularExpression;
     }
 };
 

@@ -48,7 +48,8 @@ void CheckList::setProblems(const QList<MarkupProblem> &problems, bool complete)
         item->setForeground(palette().placeholderText());
     };
     if (problems.size() > m_shown.size())
-        note(QStringLiteral("…и ещё %1 (исправьте эти, чтобы увидеть остальные)").arg(problems.size() - m_shown.size()));
+        note(
+            QStringLiteral("…и ещё %1 (исправьте эти, чтобы увидеть остальные)").arg(problems.size() - m_shown.size()));
     if (!complete)
         note(QStringLiteral("Проверяются ссылки на файлы…"));
     else if (problems.isEmpty())

@@ -62,7 +62,8 @@ private:
     void startWaitingSearches();
     // Searches the box's own lines from `from` on the user-interface thread, giving
     // up (an invalid match, `complete` false) after budgetMs; -1: no limit.
-    TextMatch searchLines(const TextMatcher &m, int from, bool forward, qint64 budgetMs, bool *complete = nullptr) const;
+    TextMatch searchLines(const TextMatcher &m, int from, bool forward, qint64 budgetMs,
+                          bool *complete = nullptr) const;
     void restart();
     void recount();
     void onFound(int ticket, quillon::TextMatch match, bool wrapped);

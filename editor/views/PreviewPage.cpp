@@ -35,8 +35,8 @@ Q_CONSTRUCTOR_FUNCTION(registerFrameScheme)
 bool isWebAddress(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return scheme != QLatin1String("file") && scheme != QLatin1String("about")
-           && scheme != QLatin1String("data") && scheme != QLatin1String("blob");
+    return scheme != QLatin1String("file") && scheme != QLatin1String("about") && scheme != QLatin1String("data")
+           && scheme != QLatin1String("blob");
 }
 
 // Catches the address of a window the user's click opened, then goes away.
@@ -76,13 +76,11 @@ RequestVerdict requestVerdict(QWebEngineUrlRequestInfo::ResourceType type, const
     case QWebEngineUrlRequestInfo::ResourceTypeMedia:
     case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
     case QWebEngineUrlRequestInfo::ResourceTypeWorker:
-    case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
-        return RequestVerdict::Allow;
+    case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker: return RequestVerdict::Allow;
     case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
     case QWebEngineUrlRequestInfo::ResourceTypeObject:
         return scheme == QLatin1String("file") ? RequestVerdict::AsFrame : RequestVerdict::Allow;
-    default:
-        return RequestVerdict::Block;
+    default: return RequestVerdict::Block;
     }
 }
 
@@ -90,11 +88,8 @@ void PreviewGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
     const QUrl address = info.requestUrl();
     switch (requestVerdict(info.resourceType(), address)) {
-    case RequestVerdict::Allow:
-        return;
-    case RequestVerdict::Block:
-        info.block(true);
-        return;
+    case RequestVerdict::Allow: return;
+    case RequestVerdict::Block: info.block(true); return;
     case RequestVerdict::AsFrame: {
         QUrl frame(address);
         frame.setScheme(QString::fromLatin1(kFrameScheme));
@@ -139,20 +134,15 @@ PreviewPage::PreviewPage(QWebEngineView *view) : QWebEnginePage(view)
 bool PreviewPage::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::ChildAdded:
-        static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
-        break;
-    case QEvent::MouseButtonRelease:
-        noteUserAction();
-        break;
+    case QEvent::ChildAdded: static_cast<QChildEvent *>(event)->child()->installEventFilter(this); break;
+    case QEvent::MouseButtonRelease: noteUserAction(); break;
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
             noteUserAction();
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QWebEnginePage::eventFilter(watched, event);
 }

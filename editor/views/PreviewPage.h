@@ -14,7 +14,11 @@ namespace quillon {
 // then has an origin of its own, so the page's scripts cannot read it.
 inline const QByteArray kFrameScheme = QByteArrayLiteral("quillon-frame");
 
-enum class RequestVerdict { Allow, Block, AsFrame };
+enum class RequestVerdict {
+    Allow,
+    Block,
+    AsFrame
+};
 
 // What the preview does with a request for address made for a resource of the
 // given type. Local files load as pictures, style sheets, scripts, fonts and

@@ -212,7 +212,7 @@ void PreviewSync::setFollowCaret(bool on)
         m_outlined.clear();
         if (m_page)
             m_page->runJavaScript(QStringLiteral("window.quillonPreview && quillonPreview.outline(null, false)"),
-                              QWebEngineScript::ApplicationWorld);
+                                  QWebEngineScript::ApplicationWorld);
     }
 }
 
@@ -249,9 +249,8 @@ void PreviewSync::loadFinished(bool ok)
     m_shownKnown = ok && m_page && m_page->url() == m_writtenAddress;
     m_shownText = m_shownKnown ? m_writtenText : QString();
     m_builder->release(std::move(m_shownMap));
-    m_shownMap = m_shownKnown && m_builder->current() && m_builder->currentText() == m_shownText
-                     ? m_builder->current()
-                     : nullptr;
+    m_shownMap = m_shownKnown && m_builder->current() && m_builder->currentText() == m_shownText ? m_builder->current()
+                                                                                                 : nullptr;
     // A fresh document has no outline yet.
     m_outlineShown = false;
     outlineCaret();
@@ -310,13 +309,12 @@ void PreviewSync::tryPatch()
         nodes += next->nodeJson(patch.added[i]);
     }
     nodes += ']';
-    const QByteArray call = "window.quillonPreview ? quillonPreview.patch({parent:" + pathJson(patch.parent)
-                            + ",from:" + QByteArray::number(patch.from) + ",removed:"
-                            + QByteArray::number(patch.removed) + ",before:"
-                            + QByteArray::number(patch.childNodesBefore) + ",after:"
-                            + QByteArray::number(patch.childNodesAfter) + ",elementsBefore:"
-                            + QByteArray::number(patch.elementsBefore) + ",elementsAfter:"
-                            + QByteArray::number(patch.elementsAfter) + ",nodes:" + nodes + "}) : false";
+    const QByteArray call =
+        "window.quillonPreview ? quillonPreview.patch({parent:" + pathJson(patch.parent)
+        + ",from:" + QByteArray::number(patch.from) + ",removed:" + QByteArray::number(patch.removed) + ",before:"
+        + QByteArray::number(patch.childNodesBefore) + ",after:" + QByteArray::number(patch.childNodesAfter)
+        + ",elementsBefore:" + QByteArray::number(patch.elementsBefore)
+        + ",elementsAfter:" + QByteArray::number(patch.elementsAfter) + ",nodes:" + nodes + "}) : false";
     if (!m_page) {
         reloadInstead();
         return;
@@ -331,16 +329,16 @@ void PreviewSync::tryPatch()
 
 void PreviewSync::patchDone(bool ok, std::shared_ptr<const PageMap> next, const QString &text)
 {
-                              m_patching = false;
-                              if (ok) {
-                                  m_lastWay = Way::Patch;
-                                  m_shownText = text;
-                                  m_builder->release(std::exchange(m_shownMap, next));
-                                  m_reload = nullptr;
-                                  emit patched();
-                              } else {
-                                  reloadInstead();
-                              }
+    m_patching = false;
+    if (ok) {
+        m_lastWay = Way::Patch;
+        m_shownText = text;
+        m_builder->release(std::exchange(m_shownMap, next));
+        m_reload = nullptr;
+        emit patched();
+    } else {
+        reloadInstead();
+    }
 }
 
 } // namespace quillon

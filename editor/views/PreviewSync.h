@@ -41,7 +41,11 @@ class PreviewSync : public QObject {
     Q_OBJECT
 
 public:
-    enum class Way { None, Patch, Reload };
+    enum class Way {
+        None,
+        Patch,
+        Reload
+    };
 
     PreviewSync(QWebEnginePage *page, std::function<QString()> textSource, QObject *parent = nullptr);
     ~PreviewSync() override;

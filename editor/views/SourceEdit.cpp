@@ -196,16 +196,14 @@ bool SourceEdit::editAcrossSoftBreak(QKeyEvent *event)
         caret.setPosition(block.position());
         break;
     case Qt::Key_Delete:
-        if (caret.hasSelection() || !caret.atBlockEnd() || !continuesLine(block.next())
-            || block.next().length() <= 1)
+        if (caret.hasSelection() || !caret.atBlockEnd() || !continuesLine(block.next()) || block.next().length() <= 1)
             return false;
         caret.movePosition(QTextCursor::NextCharacter);
         caret.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
         caret.removeSelectedText();
         caret.setPosition(block.position() + block.length() - 1);
         break;
-    default:
-        return false;
+    default: return false;
     }
     setTextCursor(caret);
     ensureCursorVisible();
@@ -322,8 +320,7 @@ void SourceEdit::shadeCurrentLine()
 void SourceEdit::shadeTagPair()
 {
     const QTextCursor caret = textCursor();
-    const TagPair pair =
-        matchingTag(DocumentLines(document()), caret.blockNumber(), caret.positionInBlock());
+    const TagPair pair = matchingTag(DocumentLines(document()), caret.blockNumber(), caret.positionInBlock());
     if (!pair.tag.isValid()) {
         if (!m_shading[size_t(Shading::TagPair)].isEmpty())
             setShading(Shading::TagPair, {});

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <array>
@@ -17,7 +17,13 @@ class SourceEdit : public QPlainTextEdit {
 
 public:
     // Kinds of shading, drawn in this order (later ones on top).
-    enum class Shading { CurrentLine, TagPair, Matches, Problems, Count };
+    enum class Shading {
+        CurrentLine,
+        TagPair,
+        Matches,
+        Problems,
+        Count
+    };
 
     explicit SourceEdit(QWidget *parent = nullptr);
 

@@ -1,7 +1,7 @@
 #include "Form2.h"
 
-#include "Layout.h"
 #include "HelpPages.h"
+#include "Layout.h"
 #include "PlacedControl.h"
 
 #include <QLabel>
@@ -31,8 +31,7 @@ protected:
         option.text.clear();
         style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
         const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                       QPalette::ButtonText));
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
     }
 };
@@ -40,9 +39,9 @@ protected:
 } // namespace
 
 Form2::Form2(Host &host, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_host(host)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint),
+      m_host(host)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("О программе"));
@@ -58,16 +57,11 @@ Form2::Form2(Host &host, QWidget *parent)
     for (QLabel *label : {Label5, mail, site})
         label->setFont(bold);
 
-    addPageButton("Command2", QStringLiteral("О программе Авторы"),
-                  twipsRect(120, 480, 1455, 495), kAboutPage);
-    addPageButton("Command3", QStringLiteral("Работа с программой"),
-                  twipsRect(1680, 480, 1455, 495), kWorkingPage);
-    addPageButton("Command4", QStringLiteral("Основы HTML"), twipsRect(3240, 480, 1455, 495),
-                  kHtmlPage);
-    addPageButton("Command5", QStringLiteral("Рекомендации и советы"),
-                  twipsRect(4800, 480, 1455, 495), kTipsPage);
-    addPageButton("Command6", QStringLiteral("История версий"),
-                  twipsRect(6360, 480, 1575, 495), kHistoryPage);
+    addPageButton("Command2", QStringLiteral("О программе Авторы"), twipsRect(120, 480, 1455, 495), kAboutPage);
+    addPageButton("Command3", QStringLiteral("Работа с программой"), twipsRect(1680, 480, 1455, 495), kWorkingPage);
+    addPageButton("Command4", QStringLiteral("Основы HTML"), twipsRect(3240, 480, 1455, 495), kHtmlPage);
+    addPageButton("Command5", QStringLiteral("Рекомендации и советы"), twipsRect(4800, 480, 1455, 495), kTipsPage);
+    addPageButton("Command6", QStringLiteral("История версий"), twipsRect(6360, 480, 1575, 495), kHistoryPage);
 
     WebBrowser1 = new QWebEngineView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
@@ -79,8 +73,7 @@ Form2::Form2(Host &host, QWidget *parent)
     connect(ok, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-void Form2::addPageButton(const char *name, const QString &caption, QRect geometry,
-                          const QString &tail)
+void Form2::addPageButton(const char *name, const QString &caption, QRect geometry, const QString &tail)
 {
     auto *button = new WrappingButton(caption, this);
     button->setObjectName(QString::fromLatin1(name));

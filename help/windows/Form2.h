@@ -32,8 +32,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void addPageButton(const char *name, const QString &caption, QRect geometry,
-                       const QString &tail);
+    void addPageButton(const char *name, const QString &caption, QRect geometry, const QString &tail);
 
     Host &m_host;
     bool m_placed = false;

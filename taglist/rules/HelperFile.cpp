@@ -23,9 +23,8 @@ QString inFolder(const QString &folder, const QString &name)
 } // namespace
 
 HelperFile::HelperFile(const QString &userDataFolder, const QString &programFolder)
-    : m_userDataFolder(userDataFolder)
-    , m_path(inFolder(userDataFolder, kFileName))
-    , m_defaultPath(inFolder(programFolder, kFileName))
+    : m_userDataFolder(userDataFolder), m_path(inFolder(userDataFolder, kFileName)),
+      m_defaultPath(inFolder(programFolder, kFileName))
 {
 }
 

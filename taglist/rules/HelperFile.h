@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TextFile.h"
 #include "TagList.h"
+#include "TextFile.h"
 
 #include <QString>
 
@@ -15,8 +15,8 @@ class HelperFile {
 public:
     HelperFile(const QString &userDataFolder, const QString &programFolder);
 
-    QString path() const { return m_path; }                 // read, written and opened for editing
-    QString defaultPath() const { return m_defaultPath; }   // the list shipped with the program
+    QString path() const { return m_path; }               // read, written and opened for editing
+    QString defaultPath() const { return m_defaultPath; } // the list shipped with the program
 
     // Reads the user's file, or the shipped list while the user has none, into
     // the list, which is then ordered. On failure the list stays as it was and

@@ -14,8 +14,14 @@ const QChar kComma = QLatin1Char(',');
 const QChar kCr = QLatin1Char('\r');
 const QChar kLf = QLatin1Char('\n');
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
-bool endsField(QChar c) { return c == kComma || c == kCr || c == kLf; }
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+bool endsField(QChar c)
+{
+    return c == kComma || c == kCr || c == kLf;
+}
 
 // The file as a sequence of fields: a field ends at a comma, a line end (CR,
 // LF or CR LF) or the end of the text, and consumes what ends it. Leading
@@ -93,7 +99,11 @@ private:
     int m_line = 1;
 };
 
-enum class CountField { NotANumber, OutOfRange, Number };
+enum class CountField {
+    NotANumber,
+    OutOfRange,
+    Number
+};
 
 // A count field is an optionally signed decimal number with an optional
 // fraction, blanks around it allowed. It is rounded to the nearest integer,
@@ -203,8 +213,9 @@ bool TagList::read(const QString &fileText, TagReadFailure *failure)
         qint16 count = 0;
         const CountField kind = readCount(countField, &count);
         if (kind == CountField::OutOfRange)
-            return fail(countLine, QStringLiteral("число использований %1 вне пределов от -32768 до 32767")
-                                       .arg(countField.trimmed()));
+            return fail(
+                countLine,
+                QStringLiteral("число использований %1 вне пределов от -32768 до 32767").arg(countField.trimmed()));
         if (kind != CountField::Number || tag.isEmpty() || tag[0] == QLatin1Char('#'))
             continue;
         if (accepted.size() == kCapacity)
@@ -221,9 +232,9 @@ QString TagList::fileText() const
 {
     const QString lineEnd = QStringLiteral("\r\n");
     QString text = QStringLiteral("#Список часто используемых тегов и атрибутов") + lineEnd
-        + QStringLiteral("#Представлен в формате") + lineEnd
-        + QStringLiteral("#[тег или другое слово]{запятая}[число использований]") + lineEnd
-        + QStringLiteral("#Число использований определяет позицию в списке") + lineEnd;
+                   + QStringLiteral("#Представлен в формате") + lineEnd
+                   + QStringLiteral("#[тег или другое слово]{запятая}[число использований]") + lineEnd
+                   + QStringLiteral("#Число использований определяет позицию в списке") + lineEnd;
     for (int slot = 1; slot <= m_count; ++slot)
         text += fieldText(m_slots[slot].text) + kComma + countText(m_slots[slot].count) + lineEnd;
     return text;

@@ -18,8 +18,8 @@ struct TagEntry {
 
 // Where and why reading a tag list stopped.
 struct TagReadFailure {
-    int line = 0;     // line of the field that stopped the reading; 0 when the file was not read
-    QString reason;   // Russian, ready for a message box
+    int line = 0;   // line of the field that stopped the reading; 0 when the file was not read
+    QString reason; // Russian, ready for a message box
 };
 
 // The learning list of frequent tags: a fixed table of 1001 slots, where the
@@ -30,9 +30,9 @@ public:
     static constexpr int kCapacity = 1000;
 
     int count() const { return m_count; }
-    const TagEntry &at(int slot) const { return m_slots[slot]; }   // 1 ≤ slot ≤ count()
+    const TagEntry &at(int slot) const { return m_slots[slot]; } // 1 ≤ slot ≤ count()
     QList<TagEntry> entries() const;
-    QStringList texts() const;   // the lines of the list box, in slot order
+    QStringList texts() const; // the lines of the list box, in slot order
 
     // Reads decoded file text. On success the entries are replaced by the
     // file's and ordered by sort(); on failure the list is left exactly as it

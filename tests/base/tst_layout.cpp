@@ -17,21 +17,18 @@ private slots:
         QTest::addColumn<QRect>("web");
         QTest::addColumn<int>("frameTop");
         const WindowGeometry start = initialGeometry();
-        QTest::newRow("design size") << 10095 << 8145 << false << QRect(60, 60, 9845, 2822)
-                                     << start.list1 << QRect(60, 2922, 9845, 3372) << 6295;
-        QTest::newRow("design size with list")
-            << 10095 << 8145 << true << QRect(60, 60, 8095, 2822) << QRect(8195, 60, 1695, 2822)
-            << QRect(60, 2922, 9845, 3372) << 6295;
-        QTest::newRow("odd height rounds the half down")
-            << 10095 << 8146 << false << QRect(60, 60, 9845, 2823) << start.list1
-            << QRect(60, 2923, 9845, 3373) << 6296;
+        QTest::newRow("design size") << 10095 << 8145 << false << QRect(60, 60, 9845, 2822) << start.list1
+                                     << QRect(60, 2922, 9845, 3372) << 6295;
+        QTest::newRow("design size with list") << 10095 << 8145 << true << QRect(60, 60, 8095, 2822)
+                                               << QRect(8195, 60, 1695, 2822) << QRect(60, 2922, 9845, 3372) << 6295;
+        QTest::newRow("odd height rounds the half down") << 10095 << 8146 << false << QRect(60, 60, 9845, 2823)
+                                                         << start.list1 << QRect(60, 2923, 9845, 3373) << 6296;
         QTest::newRow("tiny window keeps previous sizes")
             << 200 << 1000 << true << QRect(60, 60, start.text1.width(), start.text1.height())
             << QRect(-1700, 60, 1695, start.text1.height())
             << QRect(60, -650, start.webBrowser1.width(), start.webBrowser1.height()) << -850;
         QTest::newRow("height 2500 gives an empty source box")
-            << 10095 << 2500 << false << QRect(60, 60, 9845, 0) << start.list1
-            << QRect(60, 100, 9845, 550) << 650;
+            << 10095 << 2500 << false << QRect(60, 60, 9845, 0) << start.list1 << QRect(60, 100, 9845, 550) << 650;
     }
     void arrange()
     {

@@ -13,15 +13,38 @@ private slots:
         QTest::addColumn<QString>("unquoted");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
-        QTest::newRow("page in a folder") << "/sites/a.htm" << "/sites/a.htm" << "/sites" << "a.htm";
-        QTest::newRow("page at the root") << "/a.htm" << "/a.htm" << "" << "a.htm";
-        QTest::newRow("no slash") << "a.htm" << "a.htm" << "" << "";
-        QTest::newRow("quoted") << "\"/s p/a b.htm\"" << "/s p/a b.htm" << "/s p" << "a b.htm";
-        QTest::newRow("quote drops last char whatever it is")
-            << "\"/s/a.htm" << "/s/a.ht" << "/s" << "a.ht";
-        QTest::newRow("single quote") << "\"" << "" << "" << "";
-        QTest::newRow("trailing slash") << "/s/" << "/s/" << "/s" << "";
-        QTest::newRow("last slash decides") << "/a/b/c/d.htm" << "/a/b/c/d.htm" << "/a/b/c" << "d.htm";
+        QTest::newRow("page in a folder") << "/sites/a.htm"
+                                          << "/sites/a.htm"
+                                          << "/sites"
+                                          << "a.htm";
+        QTest::newRow("page at the root") << "/a.htm"
+                                          << "/a.htm"
+                                          << ""
+                                          << "a.htm";
+        QTest::newRow("no slash") << "a.htm"
+                                  << "a.htm"
+                                  << ""
+                                  << "";
+        QTest::newRow("quoted") << "\"/s p/a b.htm\""
+                                << "/s p/a b.htm"
+                                << "/s p"
+                                << "a b.htm";
+        QTest::newRow("quote drops last char whatever it is") << "\"/s/a.htm"
+                                                              << "/s/a.ht"
+                                                              << "/s"
+                                                              << "a.ht";
+        QTest::newRow("single quote") << "\""
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("trailing slash") << "/s/"
+                                        << "/s/"
+                                        << "/s"
+                                        << "";
+        QTest::newRow("last slash decides") << "/a/b/c/d.htm"
+                                            << "/a/b/c/d.htm"
+                                            << "/a/b/c"
+                                            << "d.htm";
     }
     void split()
     {
@@ -46,10 +69,14 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("root") << "/" << "";
-        QTest::newRow("plain") << "/home/u" << "/home/u";
-        QTest::newRow("one slash only") << "/home//" << "/home/";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("root") << "/"
+                              << "";
+        QTest::newRow("plain") << "/home/u"
+                               << "/home/u";
+        QTest::newRow("one slash only") << "/home//"
+                                        << "/home/";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void corrcpath()
     {
@@ -61,13 +88,20 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << "/s/страница" << "/s/страница.htm";
-        QTest::newRow("bare dot") << "/s/страница." << "/s/страница.htm";
-        QTest::newRow("htm") << "/s/a.htm" << "/s/a.htm";
-        QTest::newRow("other") << "/s/a.txt" << "/s/a.txt";
-        QTest::newRow("dot in the folder only") << "/s.d/a" << "/s.d/a.htm";
-        QTest::newRow("hidden name") << "/s/.page" << "/s/.page.htm";
-        QTest::newRow("no name") << "/s/" << "/s/";
+        QTest::newRow("none") << "/s/страница"
+                              << "/s/страница.htm";
+        QTest::newRow("bare dot") << "/s/страница."
+                                  << "/s/страница.htm";
+        QTest::newRow("htm") << "/s/a.htm"
+                             << "/s/a.htm";
+        QTest::newRow("other") << "/s/a.txt"
+                               << "/s/a.txt";
+        QTest::newRow("dot in the folder only") << "/s.d/a"
+                                                << "/s.d/a.htm";
+        QTest::newRow("hidden name") << "/s/.page"
+                                     << "/s/.page.htm";
+        QTest::newRow("no name") << "/s/"
+                                 << "/s/";
     }
     void withPageExtension()
     {

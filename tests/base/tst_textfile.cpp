@@ -30,20 +30,21 @@ private slots:
         QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF<p>x</p>") << QByteArray("UTF-8") << true;
         QTest::newRow("utf-8 without bom") << russian.toUtf8() << QByteArray("UTF-8") << false;
         QTest::newRow("windows-1251") << cp1251(russian) << QByteArray("windows-1251") << false;
-        QTest::newRow("koi8-r recognised")
-            << QByteArray(QStringEncoder("KOI8-R").encode(russian + russian + russian)) << QByteArray("KOI8-R") << false;
+        QTest::newRow("koi8-r recognised") << QByteArray(QStringEncoder("KOI8-R").encode(russian + russian + russian))
+                                           << QByteArray("KOI8-R") << false;
         QTest::newRow("declared charset wins")
             << QByteArray("<meta charset=\"koi8-r\">") + QByteArray(QStringEncoder("KOI8-R").encode(russian))
             << QByteArray("koi8-r") << false;
         QTest::newRow("utf-16le without a mark")
-            << QByteArray(QStringEncoder("UTF-16LE").encode(QStringLiteral("<p>") + russian)) << QByteArray("UTF-16LE") << false;
+            << QByteArray(QStringEncoder("UTF-16LE").encode(QStringLiteral("<p>") + russian)) << QByteArray("UTF-16LE")
+            << false;
         QTest::newRow("utf-16be without a mark")
-            << QByteArray(QStringEncoder("UTF-16BE").encode(QStringLiteral("<html>\r\n") + russian)) << QByteArray("UTF-16BE") << false;
+            << QByteArray(QStringEncoder("UTF-16BE").encode(QStringLiteral("<html>\r\n") + russian))
+            << QByteArray("UTF-16BE") << false;
         QTest::newRow("odd length with NULs is not utf-16")
             << QByteArray("<\0p\0>", 5) << QByteArray("windows-1251") << false;
         QTest::newRow("http-equiv form")
-            << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">")
-                   + russian.toUtf8()
+            << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">") + russian.toUtf8()
             << QByteArray("utf-8") << false;
     }
     void detectsEncoding()
@@ -76,7 +77,8 @@ private slots:
         QTest::newRow("none") << QByteArray("abc") << int(LineEnd::CrLf) << "abc\n";
         QTest::newRow("empty") << QByteArray() << int(LineEnd::CrLf) << "";
         QTest::newRow("mixed, all once: the first") << QByteArray("a\nb\r\nc\rd") << int(LineEnd::Lf) << "a\nb\nc\nd\n";
-        QTest::newRow("mixed: the most frequent") << QByteArray("a\nb\r\nc\r\nd\re\r\n") << int(LineEnd::CrLf) << "a\nb\nc\nd\ne\n";
+        QTest::newRow("mixed: the most frequent")
+            << QByteArray("a\nb\r\nc\r\nd\re\r\n") << int(LineEnd::CrLf) << "a\nb\nc\nd\ne\n";
         QTest::newRow("lone CRs most frequent") << QByteArray("a\rb\rc\r\n") << int(LineEnd::Cr) << "a\nb\nc\n";
         QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << int(LineEnd::CrLf) << "\n\n";
     }
@@ -103,12 +105,18 @@ private slots:
         QTest::addColumn<QByteArray>("encoding");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("written");
-        QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << "café Ж€" << "café &#1046;&#8364;";
-        QTest::newRow("latin1") << QByteArray("latin1") << "é Ж" << "é &#1046;";
-        QTest::newRow("windows-1252") << QByteArray("windows-1252") << "é€Ж" << "é€&#1046;";
-        QTest::newRow("KOI8-R") << QByteArray("KOI8-R") << "Ж€" << "Ж&#8364;";
-        QTest::newRow("UTF-8") << QByteArray("UTF-8") << "Ж€😀" << "Ж€😀";
-        QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << "Ж€😀" << "Ж€😀";
+        QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << "café Ж€"
+                                    << "café &#1046;&#8364;";
+        QTest::newRow("latin1") << QByteArray("latin1") << "é Ж"
+                                << "é &#1046;";
+        QTest::newRow("windows-1252") << QByteArray("windows-1252") << "é€Ж"
+                                      << "é€&#1046;";
+        QTest::newRow("KOI8-R") << QByteArray("KOI8-R") << "Ж€"
+                                << "Ж&#8364;";
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << "Ж€😀"
+                               << "Ж€😀";
+        QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << "Ж€😀"
+                                  << "Ж€😀";
     }
     void everyEncodingWritesReferencesForWhatItCannotHold()
     {
@@ -131,16 +139,15 @@ private slots:
         const QByteArray legacy = "windows-1251";
         QTest::newRow("none") << "<p>x</p>" << legacy << false << legacy;
         QTest::newRow("utf-8 declared") << "<meta charset=\"utf-8\">" << legacy << false << QByteArray("utf-8");
-        QTest::newRow("http-equiv koi8-r")
-            << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=KOI8-R\">" << legacy << false
-            << QByteArray("KOI8-R");
-        QTest::newRow("same encoding, other spelling") << "<meta charset=utf8>" << QByteArray("UTF-8") << false
-                                                       << QByteArray("UTF-8");
+        QTest::newRow("http-equiv koi8-r") << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=KOI8-R\">"
+                                           << legacy << false << QByteArray("KOI8-R");
+        QTest::newRow("same encoding, other spelling")
+            << "<meta charset=utf8>" << QByteArray("UTF-8") << false << QByteArray("UTF-8");
         QTest::newRow("unknown charset") << "<meta charset=\"klingon\">" << legacy << false << legacy;
-        QTest::newRow("a byte-order mark decides") << "<meta charset=\"koi8-r\">" << QByteArray("UTF-8") << true
-                                                   << QByteArray("UTF-8");
-        QTest::newRow("utf-16 page keeps its encoding") << "<meta charset=\"utf-8\">" << QByteArray("UTF-16LE")
-                                                        << false << QByteArray("UTF-16LE");
+        QTest::newRow("a byte-order mark decides")
+            << "<meta charset=\"koi8-r\">" << QByteArray("UTF-8") << true << QByteArray("UTF-8");
+        QTest::newRow("utf-16 page keeps its encoding")
+            << "<meta charset=\"utf-8\">" << QByteArray("UTF-16LE") << false << QByteArray("UTF-16LE");
         QTest::newRow("utf-16 cannot be declared") << "<meta charset=\"utf-16\">" << legacy << false << legacy;
         QTest::newRow("declaration beyond the head")
             << QString(5000, QLatin1Char(' ')) + "<meta charset=\"utf-8\">" << legacy << false << legacy;

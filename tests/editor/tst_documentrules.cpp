@@ -18,13 +18,19 @@ private slots:
         const QString recovery = QStringLiteral("/home/u/.local/share/Quillon/recovery");
         QTest::newRow("nothing") << "" << int(StartRequest::Nothing) << QString("");
         QTest::newRow("page") << "/site/index.htm" << int(StartRequest::OpenPage) << QString("/site/index.htm");
-        QTest::newRow("page in capitals") << "/site/INDEX.HTML" << int(StartRequest::OpenPage) << QString("/site/INDEX.HTML");
+        QTest::newRow("page in capitals")
+            << "/site/INDEX.HTML" << int(StartRequest::OpenPage) << QString("/site/INDEX.HTML");
         QTest::newRow("relative page") << "index.htm" << int(StartRequest::OpenPage) << QString("index.htm");
-        QTest::newRow("quoted page") << "\"/my site/a.htm\"" << int(StartRequest::OpenPage) << QString("/my site/a.htm");
-        QTest::newRow("shtml ends in html") << "/site/a.shtml" << int(StartRequest::OpenPage) << QString("/site/a.shtml");
-        QTest::newRow("other file") << "/site/notes.txt" << int(StartRequest::HandToDesktop) << QString("/site/notes.txt");
-        QTest::newRow("recovery file") << recovery + "/session-1-2.rec" << int(StartRequest::OfferRecovery) << QString(recovery + "/session-1-2.rec");
-        QTest::newRow("a page in the recovery folder") << recovery + "/x.htm" << int(StartRequest::OfferRecovery) << QString(recovery + "/x.htm");
+        QTest::newRow("quoted page") << "\"/my site/a.htm\"" << int(StartRequest::OpenPage)
+                                     << QString("/my site/a.htm");
+        QTest::newRow("shtml ends in html")
+            << "/site/a.shtml" << int(StartRequest::OpenPage) << QString("/site/a.shtml");
+        QTest::newRow("other file") << "/site/notes.txt" << int(StartRequest::HandToDesktop)
+                                    << QString("/site/notes.txt");
+        QTest::newRow("recovery file") << recovery + "/session-1-2.rec" << int(StartRequest::OfferRecovery)
+                                       << QString(recovery + "/session-1-2.rec");
+        QTest::newRow("a page in the recovery folder")
+            << recovery + "/x.htm" << int(StartRequest::OfferRecovery) << QString(recovery + "/x.htm");
     }
     void commandLine()
     {

@@ -17,20 +17,13 @@ namespace {
 QString partLetter(HtmlPart part)
 {
     switch (part) {
-    case HtmlPart::Tag:
-        return QStringLiteral("T");
-    case HtmlPart::AttributeName:
-        return QStringLiteral("N");
-    case HtmlPart::AttributeValue:
-        return QStringLiteral("V");
-    case HtmlPart::Comment:
-        return QStringLiteral("C");
-    case HtmlPart::Entity:
-        return QStringLiteral("E");
-    case HtmlPart::Doctype:
-        return QStringLiteral("D");
-    case HtmlPart::Count:
-        break;
+    case HtmlPart::Tag: return QStringLiteral("T");
+    case HtmlPart::AttributeName: return QStringLiteral("N");
+    case HtmlPart::AttributeValue: return QStringLiteral("V");
+    case HtmlPart::Comment: return QStringLiteral("C");
+    case HtmlPart::Entity: return QStringLiteral("E");
+    case HtmlPart::Doctype: return QStringLiteral("D");
+    case HtmlPart::Count: break;
     }
     return QStringLiteral("?");
 }
@@ -105,8 +98,7 @@ QString repeatedLines(const QString &line, int count)
     return text;
 }
 
-struct Edit
-{
+struct Edit {
     int position;
     int removed;
     QString inserted;
@@ -128,8 +120,7 @@ double contrast(const QColor &a, const QColor &b)
 
 Q_DECLARE_METATYPE(QList<Edit>)
 
-class TestHighlighter : public QObject
-{
+class TestHighlighter : public QObject {
     Q_OBJECT
 
 private slots:
@@ -150,50 +141,52 @@ void TestHighlighter::scansLine_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("lastLine");
 
-    QTest::newRow("plain text") << "Просто текст, 1 < 2 и a<1" << "";
-    QTest::newRow("tag with quoted values")
-        << "<a href=\"x.htm\" target='_blank'>ссылка</a>"
-        << "T:<a N:href V:\"x.htm\" N:target V:'_blank' T:> T:</a T:>";
-    QTest::newRow("unquoted value, empty value, self-closing")
-        << "<IMG SRC=pic.gif alt=\"\" />" << "T:<IMG N:SRC V:pic.gif N:alt V:\"\" T:/ T:>";
-    QTest::newRow("attribute without value") << "<input checked>" << "T:<input N:checked T:>";
-    QTest::newRow("spaces around equals") << "<td width = \"50\">" << "T:<td N:width V:\"50\" T:>";
-    QTest::newRow("angle bracket inside a quoted value")
-        << "<a title=\"a>b\">x" << "T:<a N:title V:\"a>b\" T:>";
-    QTest::newRow("entities and lone ampersands")
-        << "a &amp; b &#160; &#x41; & c &nope d &#; &#xZ;" << "E:&amp; E:&#160; E:&#x41;";
+    QTest::newRow("plain text") << "Просто текст, 1 < 2 и a<1"
+                                << "";
+    QTest::newRow("tag with quoted values") << "<a href=\"x.htm\" target='_blank'>ссылка</a>"
+                                            << "T:<a N:href V:\"x.htm\" N:target V:'_blank' T:> T:</a T:>";
+    QTest::newRow("unquoted value, empty value, self-closing") << "<IMG SRC=pic.gif alt=\"\" />"
+                                                               << "T:<IMG N:SRC V:pic.gif N:alt V:\"\" T:/ T:>";
+    QTest::newRow("attribute without value") << "<input checked>"
+                                             << "T:<input N:checked T:>";
+    QTest::newRow("spaces around equals") << "<td width = \"50\">"
+                                          << "T:<td N:width V:\"50\" T:>";
+    QTest::newRow("angle bracket inside a quoted value") << "<a title=\"a>b\">x"
+                                                         << "T:<a N:title V:\"a>b\" T:>";
+    QTest::newRow("entities and lone ampersands") << "a &amp; b &#160; &#x41; & c &nope d &#; &#xZ;"
+                                                  << "E:&amp; E:&#160; E:&#x41;";
     QTest::newRow("doctype") << "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">"
                              << "D:<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">";
-    QTest::newRow("comment within a line hides tags")
-        << "a <!-- <b>x</b> --> <i>" << "C:<!-- <b>x</b> --> T:<i T:>";
-    QTest::newRow("comment goes on to the next line")
-        << "<!-- начало\nсередина <b>&amp;" << "C:середина <b>&amp;";
-    QTest::newRow("comment ends on a later line")
-        << "<!-- начало\nсередина\nконец --> <p>" << "C:конец --> T:<p T:>";
-    QTest::newRow("closed comment leaves the next line alone")
-        << "<!-- x -->\n<p>" << "T:<p T:>";
-    QTest::newRow("declaration across lines")
-        << "<!DOCTYPE html PUBLIC\n\"-//W3C//DTD HTML 4.01//EN\"> <p>"
-        << "D:\"-//W3C//DTD HTML 4.01//EN\"> T:<p T:>";
-    QTest::newRow("tag goes on to the next line")
-        << "<table\n  border=1 class=\"t\">x" << "N:border V:1 N:class V:\"t\" T:>";
-    QTest::newRow("quoted value goes on to the next line")
-        << "<a title=\"first\nsecond\" href=x>" << "V:second\" N:href V:x T:>";
-    QTest::newRow("value on the line after the equals sign")
-        << "<a href=\n'y.htm'>" << "V:'y.htm' T:>";
-    QTest::newRow("script contents stay plain")
-        << "<script>if (a<b && c) s = \"<i>&amp;\";</script><b>"
-        << "T:<script T:> T:</script T:> T:<b T:>";
-    QTest::newRow("script across lines stays plain")
-        << "<script type=\"text/javascript\">\nif (a<b) s = '<!--';" << "";
-    QTest::newRow("script closing tag in capitals ends it")
-        << "<script>\nvar a = 1;\n</SCRIPT> <p>" << "T:</SCRIPT T:> T:<p T:>";
-    QTest::newRow("style contents stay plain") << "<style>\np > a { color: red }" << "";
-    QTest::newRow("script opened by a tag spread over lines")
-        << "<script\nsrc=\"a.js\">\nx<y" << "";
-    QTest::newRow("closing tag of a script does not open one")
-        << "</script>\n<b>" << "T:<b T:>";
-    QTest::newRow("not a tag") << "</ > <1> <>" << "";
+    QTest::newRow("comment within a line hides tags") << "a <!-- <b>x</b> --> <i>"
+                                                      << "C:<!-- <b>x</b> --> T:<i T:>";
+    QTest::newRow("comment goes on to the next line") << "<!-- начало\nсередина <b>&amp;"
+                                                      << "C:середина <b>&amp;";
+    QTest::newRow("comment ends on a later line") << "<!-- начало\nсередина\nконец --> <p>"
+                                                  << "C:конец --> T:<p T:>";
+    QTest::newRow("closed comment leaves the next line alone") << "<!-- x -->\n<p>"
+                                                               << "T:<p T:>";
+    QTest::newRow("declaration across lines") << "<!DOCTYPE html PUBLIC\n\"-//W3C//DTD HTML 4.01//EN\"> <p>"
+                                              << "D:\"-//W3C//DTD HTML 4.01//EN\"> T:<p T:>";
+    QTest::newRow("tag goes on to the next line") << "<table\n  border=1 class=\"t\">x"
+                                                  << "N:border V:1 N:class V:\"t\" T:>";
+    QTest::newRow("quoted value goes on to the next line") << "<a title=\"first\nsecond\" href=x>"
+                                                           << "V:second\" N:href V:x T:>";
+    QTest::newRow("value on the line after the equals sign") << "<a href=\n'y.htm'>"
+                                                             << "V:'y.htm' T:>";
+    QTest::newRow("script contents stay plain") << "<script>if (a<b && c) s = \"<i>&amp;\";</script><b>"
+                                                << "T:<script T:> T:</script T:> T:<b T:>";
+    QTest::newRow("script across lines stays plain") << "<script type=\"text/javascript\">\nif (a<b) s = '<!--';"
+                                                     << "";
+    QTest::newRow("script closing tag in capitals ends it") << "<script>\nvar a = 1;\n</SCRIPT> <p>"
+                                                            << "T:</SCRIPT T:> T:<p T:>";
+    QTest::newRow("style contents stay plain") << "<style>\np > a { color: red }"
+                                               << "";
+    QTest::newRow("script opened by a tag spread over lines") << "<script\nsrc=\"a.js\">\nx<y"
+                                                              << "";
+    QTest::newRow("closing tag of a script does not open one") << "</script>\n<b>"
+                                                               << "T:<b T:>";
+    QTest::newRow("not a tag") << "</ > <1> <>"
+                               << "";
 }
 
 void TestHighlighter::scansLine()
@@ -213,8 +206,7 @@ void TestHighlighter::followsEdits_data()
     QTest::newRow("comment opened above every line") << rows << QList<Edit>{{0, 0, "<!--"}};
     QTest::newRow("comment opened, then closed far below")
         << rows << QList<Edit>{{0, 0, "<!--"}, {900 * rowLength + 4, 0, "-->"}};
-    QTest::newRow("comment opened, then its opener deleted")
-        << rows << QList<Edit>{{0, 0, "<!--"}, {0, 4, QString()}};
+    QTest::newRow("comment opened, then its opener deleted") << rows << QList<Edit>{{0, 0, "<!--"}, {0, 4, QString()}};
     QTest::newRow("comment opened, then lines above the unchecked ones removed")
         << rows << QList<Edit>{{0, 0, "<!--"}, {rowLength, 400 * rowLength, QString()}};
     QTest::newRow("comment opened, then coloured lines just above the unchecked ones removed")
@@ -222,8 +214,7 @@ void TestHighlighter::followsEdits_data()
     QTest::newRow("lines pasted in the middle")
         << rows << QList<Edit>{{600 * rowLength, 0, repeatedLines(QStringLiteral("<b title='t"), 500)}};
     QTest::newRow("quote opened in a tag split over lines")
-        << QStringLiteral("<a\nhref=x\n>y\n<b>")
-        << QList<Edit>{{3, 0, "title=\""}, {1, 1, QString()}};
+        << QStringLiteral("<a\nhref=x\n>y\n<b>") << QList<Edit>{{3, 0, "title=\""}, {1, 1, QString()}};
     QTest::newRow("script element opened and closed")
         << rows << QList<Edit>{{rowLength, 0, "<script>\n"}, {500 * rowLength, 0, "</script>"}};
     QTest::newRow("everything replaced") << rows << QList<Edit>{{0, int(rows.size()), "<!-- a\nb -->\n<i>"}};

@@ -33,25 +33,44 @@ private slots:
     {
         QTest::addColumn<QString>("marked");
         QTest::addColumn<QString>("endTag");
-        QTest::newRow("start tag") << "<p>|" << "</p>";
-        QTest::newRow("name as written") << "x <TD>|" << "</TD>";
-        QTest::newRow("with attributes") << "<a href=\"x.htm\" title='a>b'>|" << "</a>";
-        QTest::newRow("script tag itself") << "<script>|" << "</script>";
-        QTest::newRow("void br") << "<br>|" << "";
-        QTest::newRow("void IMG") << "<IMG src=a.png>|" << "";
-        QTest::newRow("void input") << "<input type=text>|" << "";
-        QTest::newRow("self-closed") << "<div/>|" << "";
-        QTest::newRow("end tag") << "<p>a</p>|" << "";
-        QTest::newRow("inside a quoted value") << "<a title=\">|" << "";
-        QTest::newRow("inside a comment") << "<!-- <p>|" << "";
-        QTest::newRow("inside a comment begun above") << "<!--\n<p>|" << "";
-        QTest::newRow("after a comment") << "<!-- x -->\n<p>|" << "</p>";
-        QTest::newRow("inside script text") << "<script>\nif (a <b>|" << "";
-        QTest::newRow("inside style text") << "<style>\n<p>|" << "";
-        QTest::newRow("after the script") << "<script>x</script><i>|" << "</i>";
-        QTest::newRow("doctype") << "<!DOCTYPE html>|" << "";
-        QTest::newRow("a lone bracket in text") << "a >|" << "";
-        QTest::newRow("end tag already there") << "<b>|</b>" << "";
+        QTest::newRow("start tag") << "<p>|"
+                                   << "</p>";
+        QTest::newRow("name as written") << "x <TD>|"
+                                         << "</TD>";
+        QTest::newRow("with attributes") << "<a href=\"x.htm\" title='a>b'>|"
+                                         << "</a>";
+        QTest::newRow("script tag itself") << "<script>|"
+                                           << "</script>";
+        QTest::newRow("void br") << "<br>|"
+                                 << "";
+        QTest::newRow("void IMG") << "<IMG src=a.png>|"
+                                  << "";
+        QTest::newRow("void input") << "<input type=text>|"
+                                    << "";
+        QTest::newRow("self-closed") << "<div/>|"
+                                     << "";
+        QTest::newRow("end tag") << "<p>a</p>|"
+                                 << "";
+        QTest::newRow("inside a quoted value") << "<a title=\">|"
+                                               << "";
+        QTest::newRow("inside a comment") << "<!-- <p>|"
+                                          << "";
+        QTest::newRow("inside a comment begun above") << "<!--\n<p>|"
+                                                      << "";
+        QTest::newRow("after a comment") << "<!-- x -->\n<p>|"
+                                         << "</p>";
+        QTest::newRow("inside script text") << "<script>\nif (a <b>|"
+                                            << "";
+        QTest::newRow("inside style text") << "<style>\n<p>|"
+                                           << "";
+        QTest::newRow("after the script") << "<script>x</script><i>|"
+                                          << "</i>";
+        QTest::newRow("doctype") << "<!DOCTYPE html>|"
+                                 << "";
+        QTest::newRow("a lone bracket in text") << "a >|"
+                                                << "";
+        QTest::newRow("end tag already there") << "<b>|</b>"
+                                               << "";
     }
     void endTagAfterTypedBracket()
     {
@@ -64,18 +83,30 @@ private slots:
     {
         QTest::addColumn<QString>("marked");
         QTest::addColumn<QString>("completion");
-        QTest::newRow("innermost") << "<div><p>text</|" << "p>";
-        QTest::newRow("after a closed one") << "<div><p>text</p></|" << "div>";
-        QTest::newRow("lines above") << "<table>\n<tr>\n<td>1</td>\n</|" << "tr>";
-        QTest::newRow("skips void and self-closed") << "<ul><br><img src=x><hr/></|" << "ul>";
-        QTest::newRow("an unclosed li inside a closed ul") << "<div><ul><li>a</ul></|" << "div>";
-        QTest::newRow("case of the start tag") << "<DIV>x</|" << "DIV>";
-        QTest::newRow("ignores tags in comments") << "<b><!-- <i> --></|" << "b>";
-        QTest::newRow("ignores tags in script text") << "<p><script>s='<i>'</script></|" << "p>";
-        QTest::newRow("nothing open") << "<p>a</p></|" << "";
-        QTest::newRow("inside a comment") << "<p><!-- </|" << "";
-        QTest::newRow("inside script text") << "<script>\nx = '</|" << "";
-        QTest::newRow("not right after <") << "<p>a /|" << "";
+        QTest::newRow("innermost") << "<div><p>text</|"
+                                   << "p>";
+        QTest::newRow("after a closed one") << "<div><p>text</p></|"
+                                            << "div>";
+        QTest::newRow("lines above") << "<table>\n<tr>\n<td>1</td>\n</|"
+                                     << "tr>";
+        QTest::newRow("skips void and self-closed") << "<ul><br><img src=x><hr/></|"
+                                                    << "ul>";
+        QTest::newRow("an unclosed li inside a closed ul") << "<div><ul><li>a</ul></|"
+                                                           << "div>";
+        QTest::newRow("case of the start tag") << "<DIV>x</|"
+                                               << "DIV>";
+        QTest::newRow("ignores tags in comments") << "<b><!-- <i> --></|"
+                                                  << "b>";
+        QTest::newRow("ignores tags in script text") << "<p><script>s='<i>'</script></|"
+                                                     << "p>";
+        QTest::newRow("nothing open") << "<p>a</p></|"
+                                      << "";
+        QTest::newRow("inside a comment") << "<p><!-- </|"
+                                          << "";
+        QTest::newRow("inside script text") << "<script>\nx = '</|"
+                                            << "";
+        QTest::newRow("not right after <") << "<p>a /|"
+                                           << "";
     }
     void slashCompletesTheInnermostOpenElement()
     {

@@ -48,8 +48,8 @@ private slots:
     {
         QVERIFY(m_site.isValid());
         QVERIFY(QDir(m_site.path()).mkpath(QStringLiteral("pics")));
-        for (const QString &name : {QStringLiteral("logo.png"), QStringLiteral("pics/Photo.JPG"),
-                                   QStringLiteral("about.htm")}) {
+        for (const QString &name :
+             {QStringLiteral("logo.png"), QStringLiteral("pics/Photo.JPG"), QStringLiteral("about.htm")}) {
             QFile file(m_site.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -62,42 +62,37 @@ private slots:
         QTest::addColumn<QByteArray>("encoding");
         QTest::addColumn<ExpectedList>("expected");
         const QByteArray utf8 = "UTF-8";
-        QTest::newRow("clean page")
-            << page(QStringLiteral("<p id=\"top\">Текст &amp; <b>жирный</b><br>\n<img src=\"logo.png\" alt=\"Логотип\">"
-                                   "<img src=pics/Photo.JPG alt=\"\" ismap>\n<a href=\"about.htm#x\">о нас</a> "
-                                   "<a href=\"http://example.org/Нет.htm\">там</a> <a href=\"#top\">вверх</a>\n"
-                                   "<ul><li>раз<li>два</ul><table><tr><td>1<td>2</table><p>конец"))
-            << utf8 << ExpectedList{};
-        QTest::newRow("div inside p")
-            << page(QStringLiteral("<p>Текст<div>блок</div></p>")) << utf8
-            << ExpectedList{{K::ParagraphClosed, QStringLiteral("<div>")}, {K::EmptyParagraph, QStringLiteral("</p>")}};
+        QTest::newRow("clean page") << page(
+            QStringLiteral("<p id=\"top\">Текст &amp; <b>жирный</b><br>\n<img src=\"logo.png\" alt=\"Логотип\">"
+                           "<img src=pics/Photo.JPG alt=\"\" ismap>\n<a href=\"about.htm#x\">о нас</a> "
+                           "<a href=\"http://example.org/Нет.htm\">там</a> <a href=\"#top\">вверх</a>\n"
+                           "<ul><li>раз<li>два</ul><table><tr><td>1<td>2</table><p>конец"))
+                                    << utf8 << ExpectedList{};
+        QTest::newRow("div inside p") << page(QStringLiteral("<p>Текст<div>блок</div></p>")) << utf8
+                                      << ExpectedList{{K::ParagraphClosed, QStringLiteral("<div>")},
+                                                      {K::EmptyParagraph, QStringLiteral("</p>")}};
         QTest::newRow("text in a table outside cells")
             << page(QStringLiteral("<table>лишний текст<tr><td>1</td></tr></table>")) << utf8
             << ExpectedList{{K::TextOutOfTable, QStringLiteral("лишний")}};
         QTest::newRow("element in a table outside cells")
             << page(QStringLiteral("<table><tr><div>блок</div><td>1</td></tr></table>")) << utf8
             << ExpectedList{{K::ElementOutOfTable, QStringLiteral("<div>")}};
-        QTest::newRow("unclosed element")
-            << page(QStringLiteral("<div><span>текст</div>")) << utf8
-            << ExpectedList{{K::Unclosed, QStringLiteral("<span>")}};
-        QTest::newRow("unclosed at the end")
-            << QStringLiteral("<!DOCTYPE html>\n<title>t</title><div>текст\n") << utf8
-            << ExpectedList{{K::Unclosed, QStringLiteral("<div>")}};
-        QTest::newRow("stray end tag")
-            << page(QStringLiteral("<p>текст</span></p>")) << utf8
-            << ExpectedList{{K::StrayEndTag, QStringLiteral("</span>")}};
+        QTest::newRow("unclosed element") << page(QStringLiteral("<div><span>текст</div>")) << utf8
+                                          << ExpectedList{{K::Unclosed, QStringLiteral("<span>")}};
+        QTest::newRow("unclosed at the end") << QStringLiteral("<!DOCTYPE html>\n<title>t</title><div>текст\n") << utf8
+                                             << ExpectedList{{K::Unclosed, QStringLiteral("<div>")}};
+        QTest::newRow("stray end tag") << page(QStringLiteral("<p>текст</span></p>")) << utf8
+                                       << ExpectedList{{K::StrayEndTag, QStringLiteral("</span>")}};
         QTest::newRow("unquoted value with a space")
             << page(QStringLiteral("<img src=logo.png alt=мой рисунок>")) << utf8
             << ExpectedList{{K::UnquotedSplit, QStringLiteral("alt=")}};
-        QTest::newRow("missing picture")
-            << page(QStringLiteral("<img src=\"nothere.png\" alt=\"\">")) << utf8
-            << ExpectedList{{K::MissingFile, QStringLiteral("src=")}};
+        QTest::newRow("missing picture") << page(QStringLiteral("<img src=\"nothere.png\" alt=\"\">")) << utf8
+                                         << ExpectedList{{K::MissingFile, QStringLiteral("src=")}};
         QTest::newRow("missing page in a folder")
             << page(QStringLiteral("<a href=\"pics/list%20of.htm?x=1\">список</a>")) << utf8
             << ExpectedList{{K::MissingFile, QStringLiteral("href=")}};
-        QTest::newRow("letter case")
-            << page(QStringLiteral("<img src=\"PICS/photo.jpg\" alt=\"\">")) << utf8
-            << ExpectedList{{K::WrongCase, QStringLiteral("src=")}};
+        QTest::newRow("letter case") << page(QStringLiteral("<img src=\"PICS/photo.jpg\" alt=\"\">")) << utf8
+                                     << ExpectedList{{K::WrongCase, QStringLiteral("src=")}};
         QTest::newRow("mismatched charset")
             << QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"windows-1251\"><title>t</title></head>"
                               "<body><p>текст</body></html>")
@@ -106,27 +101,21 @@ private slots:
             << QStringLiteral("<!DOCTYPE html>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
                               "charset=cp1251\"><title>t</title><p>текст")
             << QByteArray("windows-1251") << ExpectedList{};
-        QTest::newRow("duplicate id")
-            << page(QStringLiteral("<p id=\"a\">1</p>\n<p id=\"a\">2</p>")) << utf8
-            << ExpectedList{{K::DuplicateId, QStringLiteral("id=\"a\">2")}};
-        QTest::newRow("picture without alt")
-            << page(QStringLiteral("<img src=\"logo.png\">")) << utf8
-            << ExpectedList{{K::MissingAlt, QStringLiteral("<img")}};
-        QTest::newRow("character reference")
-            << page(QStringLiteral("<p>a&nbsp b</p>")) << utf8
-            << ExpectedList{{K::CharacterReference, QStringLiteral("&nbsp")}};
-        QTest::newRow("duplicate attribute")
-            << page(QStringLiteral("<p class=\"a\" class=\"b\">x</p>")) << utf8
-            << ExpectedList{{K::DuplicateAttribute, QStringLiteral("class=\"b\"")}};
-        QTest::newRow("self-closing div")
-            << page(QStringLiteral("<div/>текст</div>")) << utf8
-            << ExpectedList{{K::SelfClosing, QStringLiteral("<div/>")}};
+        QTest::newRow("duplicate id") << page(QStringLiteral("<p id=\"a\">1</p>\n<p id=\"a\">2</p>")) << utf8
+                                      << ExpectedList{{K::DuplicateId, QStringLiteral("id=\"a\">2")}};
+        QTest::newRow("picture without alt") << page(QStringLiteral("<img src=\"logo.png\">")) << utf8
+                                             << ExpectedList{{K::MissingAlt, QStringLiteral("<img")}};
+        QTest::newRow("character reference") << page(QStringLiteral("<p>a&nbsp b</p>")) << utf8
+                                             << ExpectedList{{K::CharacterReference, QStringLiteral("&nbsp")}};
+        QTest::newRow("duplicate attribute") << page(QStringLiteral("<p class=\"a\" class=\"b\">x</p>")) << utf8
+                                             << ExpectedList{{K::DuplicateAttribute, QStringLiteral("class=\"b\"")}};
+        QTest::newRow("self-closing div") << page(QStringLiteral("<div/>текст</div>")) << utf8
+                                          << ExpectedList{{K::SelfClosing, QStringLiteral("<div/>")}};
         QTest::newRow("no document type")
             << QStringLiteral("<html><head><title>t</title></head><body><p>x</p></body></html>") << utf8
             << ExpectedList{{K::Doctype, QStringLiteral("<html>")}};
-        QTest::newRow("unclosed comment")
-            << page(QStringLiteral("<p>x</p><!-- забыт конец")) << utf8
-            << ExpectedList{{K::UnfinishedAtEnd, QStringLiteral("<!--")}};
+        QTest::newRow("unclosed comment") << page(QStringLiteral("<p>x</p><!-- забыт конец")) << utf8
+                                          << ExpectedList{{K::UnfinishedAtEnd, QStringLiteral("<!--")}};
     }
     void brokenPages()
     {
@@ -152,7 +141,8 @@ private slots:
         const PageMap map(text);
         const QList<MarkupProblem> problems = checkMarkup(text, map, m_site.path(), "UTF-8");
         QVERIFY(problems.size() >= 3);
-        QVERIFY2(problems[0].message.startsWith(QStringLiteral("Абзац закрыт перед <div>")), qPrintable(problems[0].message));
+        QVERIFY2(problems[0].message.startsWith(QStringLiteral("Абзац закрыт перед <div>")),
+                 qPrintable(problems[0].message));
         // The paragraph the browser closed is the element shown in the preview.
         QVERIFY(problems[0].hasElement);
         QCOMPARE(problems[0].element, map.pathAt(text.indexOf(QStringLiteral("Текст"))));

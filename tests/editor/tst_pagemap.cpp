@@ -51,8 +51,7 @@ private slots:
         QTest::newRow("head") << "<!DOCTYPE html><html><head>^<title>T|</title></head><body></body></html>"
                               << ElementPath{0, 0};
         QTest::newRow("unclosed comment") << "^<p>a</p><!-- x <p>|b</p>" << ElementPath{1};
-        QTest::newRow("characters outside the basic plane")
-            << "<p>привет 😀</p>^<p>😀|x</p>" << ElementPath{1, 1};
+        QTest::newRow("characters outside the basic plane") << "<p>привет 😀</p>^<p>😀|x</p>" << ElementPath{1, 1};
     }
     void elementAtCaret()
     {
@@ -77,8 +76,7 @@ private slots:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<int>("faults");
-        QTest::newRow("clean") << "<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>"
-                               << 0;
+        QTest::newRow("clean") << "<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>" << 0;
         QTest::newRow("unclosed comment") << "<!DOCTYPE html><body><p>a</p>^<!-- x" << 1;
         QTest::newRow("stray end tag") << "<!DOCTYPE html><body><p>a^</div></p>" << 1;
     }
@@ -111,17 +109,15 @@ private slots:
         auto edited = [&](const QString &from, const QString &to) { return QString(page).replace(from, to); };
         QTest::newRow("text") << page << edited("one", "once") << true << ElementPath{1, 0} << 0 << 1 << 1;
         QTest::newRow("attribute") << page << edited("id=a", "id=b") << true << ElementPath{1} << 3 << 1 << 1;
-        QTest::newRow("element inserted") << page << edited("</p>\n<p id", "</p>\n<hr>\n<p id") << true
-                                          << ElementPath{1} << 3 << 1 << 3;
-        QTest::newRow("element deleted") << page << edited("<p>one</p>\n", "") << true << ElementPath{1} << 1
-                                         << 3 << 1;
-        QTest::newRow("half-typed tag eats the end tag") << page << edited("one", "o<b") << false << ElementPath()
-                                                        << 0 << 0 << 0;
+        QTest::newRow("element inserted")
+            << page << edited("</p>\n<p id", "</p>\n<hr>\n<p id") << true << ElementPath{1} << 3 << 1 << 3;
+        QTest::newRow("element deleted") << page << edited("<p>one</p>\n", "") << true << ElementPath{1} << 1 << 3 << 1;
+        QTest::newRow("half-typed tag eats the end tag")
+            << page << edited("one", "o<b") << false << ElementPath() << 0 << 0 << 0;
         QTest::newRow("in the head") << page << edited("T", "Title") << false << ElementPath() << 0 << 0 << 0;
-        QTest::newRow("in a script") << page << edited("var x", "var y") << false << ElementPath() << 0 << 0
-                                     << 0;
-        QTest::newRow("changes what follows") << page << edited("<p>one</p>", "<p>one</p><table>") << false
-                                              << ElementPath() << 0 << 0 << 0;
+        QTest::newRow("in a script") << page << edited("var x", "var y") << false << ElementPath() << 0 << 0 << 0;
+        QTest::newRow("changes what follows")
+            << page << edited("<p>one</p>", "<p>one</p><table>") << false << ElementPath() << 0 << 0 << 0;
         QTest::newRow("unchanged") << page << page << false << ElementPath() << 0 << 0 << 0;
     }
     void patchPlan()

@@ -211,7 +211,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         const QString base = QStringLiteral("<base href=\"file:///site/\">");
-        QTest::newRow("doctype first") << "<!DOCTYPE html>\n<p>x" << "<!DOCTYPE html>" + base + "\n<p>x";
+        QTest::newRow("doctype first") << "<!DOCTYPE html>\n<p>x"
+                                       << "<!DOCTYPE html>" + base + "\n<p>x";
         QTest::newRow("blank and doctype") << "\n <!doctype HTML PUBLIC \"-//W3C//DTD\">\n<html>"
                                            << "\n <!doctype HTML PUBLIC \"-//W3C//DTD\">" + base + "\n<html>";
         QTest::newRow("no doctype") << "<html><p>x" << base + "<html><p>x";

@@ -20,21 +20,62 @@ void TestReplace::replace_data()
     QTest::addColumn<QString>("with");
     QTest::addColumn<QString>("expected"); // null: the command leaves the text alone
 
-    QTest::newRow("aa by b in aaaa") << "aaaa" << "aa" << "b" << "bb";
-    QTest::newRow("aa by b in aaa") << "aaa" << "aa" << "b" << "ba";
-    QTest::newRow("overlaps not matched") << "ababa" << "aba" << "X" << "Xba";
-    QTest::newRow("a by aa doubles once") << "abca" << "a" << "aa" << "aabcaa";
-    QTest::newRow("inserted text not searched") << "xy" << "x" << "xyx" << "xyxy";
-    QTest::newRow("Td is not td") << "<td>Td</TD>" << "Td" << "th" << "<td>th</TD>";
-    QTest::newRow("cyrillic case counts") << "Тд тд ТД" << "тд" << "ячейка" << "Тд ячейка ТД";
-    QTest::newRow("ё is not е") << "ёе" << "е" << "Е" << "ёЕ";
-    QTest::newRow("not found") << "abc" << "z" << "y" << "abc";
-    QTest::newRow("cannot delete") << "abc" << "abc" << "" << QString();
-    QTest::newRow("line breaks") << "a\r\nb\r\n" << "\r\n" << "<br>\r\n" << "a<br>\r\nb<br>\r\n";
-    QTest::newRow("longer than text") << "ab" << "abc" << "x" << "ab";
-    QTest::newRow("empty find") << "abc" << "" << "x" << QString();
-    QTest::newRow("empty with") << "abc" << "b" << "" << QString();
-    QTest::newRow("both empty") << "abc" << "" << "" << QString();
+    QTest::newRow("aa by b in aaaa") << "aaaa"
+                                     << "aa"
+                                     << "b"
+                                     << "bb";
+    QTest::newRow("aa by b in aaa") << "aaa"
+                                    << "aa"
+                                    << "b"
+                                    << "ba";
+    QTest::newRow("overlaps not matched") << "ababa"
+                                          << "aba"
+                                          << "X"
+                                          << "Xba";
+    QTest::newRow("a by aa doubles once") << "abca"
+                                          << "a"
+                                          << "aa"
+                                          << "aabcaa";
+    QTest::newRow("inserted text not searched") << "xy"
+                                                << "x"
+                                                << "xyx"
+                                                << "xyxy";
+    QTest::newRow("Td is not td") << "<td>Td</TD>"
+                                  << "Td"
+                                  << "th"
+                                  << "<td>th</TD>";
+    QTest::newRow("cyrillic case counts") << "Тд тд ТД"
+                                          << "тд"
+                                          << "ячейка"
+                                          << "Тд ячейка ТД";
+    QTest::newRow("ё is not е") << "ёе"
+                                << "е"
+                                << "Е"
+                                << "ёЕ";
+    QTest::newRow("not found") << "abc"
+                               << "z"
+                               << "y"
+                               << "abc";
+    QTest::newRow("cannot delete") << "abc"
+                                   << "abc"
+                                   << "" << QString();
+    QTest::newRow("line breaks") << "a\r\nb\r\n"
+                                 << "\r\n"
+                                 << "<br>\r\n"
+                                 << "a<br>\r\nb<br>\r\n";
+    QTest::newRow("longer than text") << "ab"
+                                      << "abc"
+                                      << "x"
+                                      << "ab";
+    QTest::newRow("empty find") << "abc"
+                                << ""
+                                << "x" << QString();
+    QTest::newRow("empty with") << "abc"
+                                << "b"
+                                << "" << QString();
+    QTest::newRow("both empty") << "abc"
+                                << ""
+                                << "" << QString();
 }
 
 void TestReplace::replace()

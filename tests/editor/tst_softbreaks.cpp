@@ -132,10 +132,10 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::newRow("line end inside a piece")
             << 10 << QStringLiteral("\n") << QStringLiteral("<a>xx<b>y\ny<c>zz<d>\nend");
-        QTest::newRow("lines pasted into a piece") << 10 << QStringLiteral("1\r\n2\r3")
-                                                   << QStringLiteral("<a>xx<b>y1\n2\n3y<c>zz<d>\nend");
-        QTest::newRow("text pasted at a line's start") << 21 << QStringLiteral("<q>ab<q>cd<q>ef")
-                                          << QStringLiteral("<a>xx<b>yy<c>zz<d>\n<q>ab<q>cd<q>efend");
+        QTest::newRow("lines pasted into a piece")
+            << 10 << QStringLiteral("1\r\n2\r3") << QStringLiteral("<a>xx<b>y1\n2\n3y<c>zz<d>\nend");
+        QTest::newRow("text pasted at a line's start")
+            << 21 << QStringLiteral("<q>ab<q>cd<q>ef") << QStringLiteral("<a>xx<b>yy<c>zz<d>\n<q>ab<q>cd<q>efend");
     }
     void insertingKeepsLineEnds()
     {

@@ -39,31 +39,40 @@ private slots:
         QTest::addColumn<SearchOptions>("options");
         QTest::addColumn<Matches>("expected");
         const SearchOptions plain = opts(false, false, false);
-        QTest::newRow("plain ignores case") << "Td td TD" << "td" << plain << Matches{{0, 2}, {3, 2}, {6, 2}};
-        QTest::newRow("plain Cyrillic ignores case") << "Дом дом" << "ДОМ" << plain << Matches{{0, 3}, {4, 3}};
-        QTest::newRow("case counts") << "Td td TD" << "td" << opts(true, false, false) << Matches{{3, 2}};
-        QTest::newRow("case counts in Cyrillic") << "Дом дом" << "дом" << opts(true, false, false) << Matches{{4, 3}};
-        QTest::newRow("no overlap") << "aaaa" << "aa" << plain << Matches{{0, 2}, {2, 2}};
-        QTest::newRow("no match") << "<p>text</p>" << "div" << plain << Matches{};
-        QTest::newRow("whole word") << "td tdx xtd td_ td" << "td" << opts(false, true, false)
-                                    << Matches{{0, 2}, {15, 2}};
-        QTest::newRow("whole word Cyrillic") << "дом домик дом." << "дом" << opts(false, true, false)
-                                             << Matches{{0, 3}, {10, 3}};
-        QTest::newRow("whole word skips to the next") << "ab ab" << "ab" << opts(false, true, false)
-                                                      << Matches{{0, 2}, {3, 2}};
-        QTest::newRow("expression") << "<td>1</td><td>22</td>" << "<td>\\d+" << opts(false, false, true)
-                                    << Matches{{0, 5}, {10, 6}};
-        QTest::newRow("expression case") << "Ab ab" << "a." << opts(true, false, true) << Matches{{3, 2}};
-        QTest::newRow("expression whole word") << "cat cats cat" << "ca\\w" << opts(false, true, true)
-                                               << Matches{{0, 3}, {9, 3}};
-        QTest::newRow("expression \\w knows Cyrillic") << "слово" << "\\w+" << opts(false, false, true)
-                                                       << Matches{{0, 5}};
-        QTest::newRow("empty matches are skipped") << "baab" << "a*" << opts(false, false, true)
-                                                   << Matches{{1, 2}};
-        QTest::newRow("a line start anchors each line") << "ab\nab" << "^a" << opts(false, false, true)
-                                                        << Matches{{0, 1}, {3, 1}};
-        QTest::newRow("never across a line end") << "a\nb" << "a\\sb" << opts(false, false, true) << Matches{};
-        QTest::newRow("plain at the very end") << "xx\n\nend" << "end" << plain << Matches{{4, 3}};
+        QTest::newRow("plain ignores case") << "Td td TD"
+                                            << "td" << plain << Matches{{0, 2}, {3, 2}, {6, 2}};
+        QTest::newRow("plain Cyrillic ignores case") << "Дом дом"
+                                                     << "ДОМ" << plain << Matches{{0, 3}, {4, 3}};
+        QTest::newRow("case counts") << "Td td TD"
+                                     << "td" << opts(true, false, false) << Matches{{3, 2}};
+        QTest::newRow("case counts in Cyrillic") << "Дом дом"
+                                                 << "дом" << opts(true, false, false) << Matches{{4, 3}};
+        QTest::newRow("no overlap") << "aaaa"
+                                    << "aa" << plain << Matches{{0, 2}, {2, 2}};
+        QTest::newRow("no match") << "<p>text</p>"
+                                  << "div" << plain << Matches{};
+        QTest::newRow("whole word") << "td tdx xtd td_ td"
+                                    << "td" << opts(false, true, false) << Matches{{0, 2}, {15, 2}};
+        QTest::newRow("whole word Cyrillic") << "дом домик дом."
+                                             << "дом" << opts(false, true, false) << Matches{{0, 3}, {10, 3}};
+        QTest::newRow("whole word skips to the next") << "ab ab"
+                                                      << "ab" << opts(false, true, false) << Matches{{0, 2}, {3, 2}};
+        QTest::newRow("expression") << "<td>1</td><td>22</td>"
+                                    << "<td>\\d+" << opts(false, false, true) << Matches{{0, 5}, {10, 6}};
+        QTest::newRow("expression case") << "Ab ab"
+                                         << "a." << opts(true, false, true) << Matches{{3, 2}};
+        QTest::newRow("expression whole word") << "cat cats cat"
+                                               << "ca\\w" << opts(false, true, true) << Matches{{0, 3}, {9, 3}};
+        QTest::newRow("expression \\w knows Cyrillic") << "слово"
+                                                       << "\\w+" << opts(false, false, true) << Matches{{0, 5}};
+        QTest::newRow("empty matches are skipped") << "baab"
+                                                   << "a*" << opts(false, false, true) << Matches{{1, 2}};
+        QTest::newRow("a line start anchors each line") << "ab\nab"
+                                                        << "^a" << opts(false, false, true) << Matches{{0, 1}, {3, 1}};
+        QTest::newRow("never across a line end") << "a\nb"
+                                                 << "a\\sb" << opts(false, false, true) << Matches{};
+        QTest::newRow("plain at the very end") << "xx\n\nend"
+                                               << "end" << plain << Matches{{4, 3}};
     }
     void matches()
     {
@@ -84,7 +93,8 @@ private slots:
         QCOMPARE(byLines, expected);
         // Going backwards from the end meets them in reverse.
         Matches backwards;
-        for (TextMatch found = m.previous(text, int(text.size())); found.isValid(); found = m.previous(text, found.start))
+        for (TextMatch found = m.previous(text, int(text.size())); found.isValid();
+             found = m.previous(text, found.start))
             backwards.prepend(found);
         QCOMPARE(backwards, expected);
     }
@@ -93,11 +103,16 @@ private slots:
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("open parenthesis") << "(td" << "не хватает закрывающей скобки «)»";
-        QTest::newRow("closing parenthesis") << "td)" << "лишняя закрывающая скобка «)»";
-        QTest::newRow("class") << "[a-" << "не хватает скобки «]»";
-        QTest::newRow("nothing to repeat") << "*td" << "повторять нечего";
-        QTest::newRow("trailing backslash") << "td\\" << "выражение кончается знаком «\\»";
+        QTest::newRow("open parenthesis") << "(td"
+                                          << "не хватает закрывающей скобки «)»";
+        QTest::newRow("closing parenthesis") << "td)"
+                                             << "лишняя закрывающая скобка «)»";
+        QTest::newRow("class") << "[a-"
+                               << "не хватает скобки «]»";
+        QTest::newRow("nothing to repeat") << "*td"
+                                           << "повторять нечего";
+        QTest::newRow("trailing backslash") << "td\\"
+                                            << "выражение кончается знаком «\\»";
     }
     void badExpressionSaysWhyInRussian()
     {

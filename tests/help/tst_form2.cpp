@@ -1,7 +1,7 @@
-#include "support/WindowInvariants.h"
 #include "Form2.h"
 #include "HelpPages.h"
 #include "support/FakeHost.h"
+#include "support/WindowInvariants.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,9 +19,8 @@ using namespace quillon;
 
 namespace {
 
-const QStringList kPageFiles = {QStringLiteral("About.htm"), QStringLiteral("Working.htm"),
-                                QStringLiteral("Html.htm"), QStringLiteral("Recomendations.htm"),
-                                QStringLiteral("History.htm")};
+const QStringList kPageFiles = {QStringLiteral("About.htm"), QStringLiteral("Working.htm"), QStringLiteral("Html.htm"),
+                                QStringLiteral("Recomendations.htm"), QStringLiteral("History.htm")};
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -70,9 +69,9 @@ void TestForm2::initTestCase()
     QVERIFY(programDir_.isValid());
     QVERIFY(QDir(programDir_.path()).mkdir(QStringLiteral("Help")));
     for (const QString &name : kPageFiles)
-        writeFile(programDir_.filePath(QStringLiteral("Help/") + name),
-                  "<html><head><meta charset=\"utf-8\"><title>" + name.toUtf8()
-                      + "</title></head><body>" + name.toUtf8() + "</body></html>");
+        writeFile(programDir_.filePath(QStringLiteral("Help/") + name), "<html><head><meta charset=\"utf-8\"><title>"
+                                                                            + name.toUtf8() + "</title></head><body>"
+                                                                            + name.toUtf8() + "</body></html>");
     host_.programDir = programDir_.path();
 }
 
@@ -93,8 +92,7 @@ void TestForm2::expectPage(const QString &fileName)
     if (loads_->isEmpty())
         QVERIFY(loads_->wait(20000));
     QCOMPARE(loads_->last().at(0).toBool(), true);
-    QCOMPARE(form_->WebBrowser1->url().toLocalFile(),
-             programDir_.filePath(QStringLiteral("Help/") + fileName));
+    QCOMPARE(form_->WebBrowser1->url().toLocalFile(), programDir_.filePath(QStringLiteral("Help/") + fileName));
     QTRY_COMPARE(form_->WebBrowser1->title(), fileName);
     loads_->clear();
 }
@@ -106,27 +104,33 @@ void TestForm2::pagePathLookup_data()
     QTest::addColumn<QString>("tail");
     QTest::addColumn<QString>("expected"); // relative to the same temp dir
 
-    QTest::newRow("exact name") << QStringList{"Help/About.htm"} << "" << "/Help/About.htm"
+    QTest::newRow("exact name") << QStringList{"Help/About.htm"} << ""
+                                << "/Help/About.htm"
                                 << "/Help/About.htm";
-    QTest::newRow("small letters reach About.htm")
-        << QStringList{"Help/About.htm"} << "" << "/Help/about.htm" << "/Help/About.htm";
-    QTest::newRow("small letters reach Html.htm")
-        << QStringList{"Help/Html.htm"} << "" << "/Help/html.htm" << "/Help/Html.htm";
-    QTest::newRow("folder in other letter case")
-        << QStringList{"help/History.htm"} << "" << "/Help/History.htm" << "/help/History.htm";
-    QTest::newRow("exact name wins over a near one")
-        << QStringList{"Help/about.htm", "Help/About.htm"} << "" << "/Help/about.htm"
-        << "/Help/about.htm";
-    QTest::newRow("missing page keeps its path")
-        << QStringList{"Help/About.htm"} << "" << "/Help/Missing.htm" << "/Help/Missing.htm";
-    QTest::newRow("missing folder keeps its path")
-        << QStringList{} << "" << "/Help/about.htm" << "/Help/about.htm";
-    QTest::newRow("program folder with a trailing separator")
-        << QStringList{"bin/Help/Working.htm"} << "bin/" << "/Help/working.htm"
-        << "/bin/Help/Working.htm";
-    QTest::newRow("folder with blanks and Cyrillic")
-        << QStringList{"Мои программы/Help/About.htm"} << "Мои программы" << "/Help/about.htm"
-        << "/Мои программы/Help/About.htm";
+    QTest::newRow("small letters reach About.htm") << QStringList{"Help/About.htm"} << ""
+                                                   << "/Help/about.htm"
+                                                   << "/Help/About.htm";
+    QTest::newRow("small letters reach Html.htm") << QStringList{"Help/Html.htm"} << ""
+                                                  << "/Help/html.htm"
+                                                  << "/Help/Html.htm";
+    QTest::newRow("folder in other letter case") << QStringList{"help/History.htm"} << ""
+                                                 << "/Help/History.htm"
+                                                 << "/help/History.htm";
+    QTest::newRow("exact name wins over a near one") << QStringList{"Help/about.htm", "Help/About.htm"} << ""
+                                                     << "/Help/about.htm"
+                                                     << "/Help/about.htm";
+    QTest::newRow("missing page keeps its path") << QStringList{"Help/About.htm"} << ""
+                                                 << "/Help/Missing.htm"
+                                                 << "/Help/Missing.htm";
+    QTest::newRow("missing folder keeps its path") << QStringList{} << ""
+                                                   << "/Help/about.htm"
+                                                   << "/Help/about.htm";
+    QTest::newRow("program folder with a trailing separator") << QStringList{"bin/Help/Working.htm"} << "bin/"
+                                                              << "/Help/working.htm"
+                                                              << "/bin/Help/Working.htm";
+    QTest::newRow("folder with blanks and Cyrillic") << QStringList{"Мои программы/Help/About.htm"} << "Мои программы"
+                                                     << "/Help/about.htm"
+                                                     << "/Мои программы/Help/About.htm";
 }
 
 void TestForm2::pagePathLookup()
@@ -167,20 +171,26 @@ void TestForm2::controls_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("bold");
 
-    QTest::newRow("Label1") << "Label1" << "Quillon, 2026" << false;
-    QTest::newRow("Label5") << "Label5" << "Текущая версия:" << true;
-    QTest::newRow("Label3") << "Label3" << "Почта: —" << true;
-    QTest::newRow("Label4") << "Label4" << "Сайт: —" << true;
-    QTest::newRow("Command2") << "Command2" << "О программе Авторы"
-                              << false;
-    QTest::newRow("Command3") << "Command3" << "Работа с программой"
-                              << false;
-    QTest::newRow("Command4") << "Command4" << "Основы HTML" << false;
+    QTest::newRow("Label1") << "Label1"
+                            << "Quillon, 2026" << false;
+    QTest::newRow("Label5") << "Label5"
+                            << "Текущая версия:" << true;
+    QTest::newRow("Label3") << "Label3"
+                            << "Почта: —" << true;
+    QTest::newRow("Label4") << "Label4"
+                            << "Сайт: —" << true;
+    QTest::newRow("Command2") << "Command2"
+                              << "О программе Авторы" << false;
+    QTest::newRow("Command3") << "Command3"
+                              << "Работа с программой" << false;
+    QTest::newRow("Command4") << "Command4"
+                              << "Основы HTML" << false;
     QTest::newRow("Command5") << "Command5"
                               << "Рекомендации и советы" << false;
-    QTest::newRow("Command6") << "Command6" << "История версий"
-                              << false;
-    QTest::newRow("Command1") << "Command1" << "ОК" << false;
+    QTest::newRow("Command6") << "Command6"
+                              << "История версий" << false;
+    QTest::newRow("Command1") << "Command1"
+                              << "ОК" << false;
 }
 
 void TestForm2::controls()
@@ -209,11 +219,16 @@ void TestForm2::buttonsReachTheirPages_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("page");
 
-    QTest::newRow("О программе Авторы") << "Command2" << "About.htm";
-    QTest::newRow("Работа с программой") << "Command3" << "Working.htm";
-    QTest::newRow("Основы HTML") << "Command4" << "Html.htm";
-    QTest::newRow("Рекомендации и советы") << "Command5" << "Recomendations.htm";
-    QTest::newRow("История версий") << "Command6" << "History.htm";
+    QTest::newRow("О программе Авторы") << "Command2"
+                                        << "About.htm";
+    QTest::newRow("Работа с программой") << "Command3"
+                                         << "Working.htm";
+    QTest::newRow("Основы HTML") << "Command4"
+                                 << "Html.htm";
+    QTest::newRow("Рекомендации и советы") << "Command5"
+                                           << "Recomendations.htm";
+    QTest::newRow("История версий") << "Command6"
+                                    << "History.htm";
 }
 
 void TestForm2::buttonsReachTheirPages()
@@ -292,8 +307,7 @@ void TestForm2::hidingKeepsVersionLine()
     if (closeBox)
         QVERIFY(form_->windowHandle()->close());
     else
-        QTest::mouseClick(form_->findChild<QPushButton *>(QStringLiteral("Command1")),
-                          Qt::LeftButton);
+        QTest::mouseClick(form_->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(alive);
     QVERIFY(!form_->isVisible());
@@ -312,7 +326,8 @@ void TestForm2::centredWhenFirstShown()
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     const QPoint centre = form_->screen()->availableGeometry().center();
     QVERIFY2((form_->frameGeometry().center() - centre).manhattanLength() <= 40,
-             qPrintable(QStringLiteral("centre %1,%2").arg(form_->frameGeometry().center().x())
+             qPrintable(QStringLiteral("centre %1,%2")
+                            .arg(form_->frameGeometry().center().x())
                             .arg(form_->frameGeometry().center().y())));
 
     // Moved by the user, hidden and shown again: it stays where the user put it.

@@ -2,8 +2,8 @@
 // program would use and fails unless its default tag list and help pages load
 // from that folder.
 #include "HelpPages.h"
-#include "QtHost.h"
 #include "HelperFile.h"
+#include "QtHost.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "Form1Comforts.h"
 #include "FindBar.h"
+#include "Form1Comforts.h"
 #include "SourceEdit.h"
 #include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
@@ -81,16 +81,23 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("note");
         const QString page = QStringLiteral("<TD>1</TD>\n<td>22</td>\n<td class=tdx>333</td>\n");
-        QTest::newRow("plain") << page << 0 << "td" << SearchOptions{} << Selection{1, 2} << "1 из 7" << "";
-        QTest::newRow("from the caret") << page << 11 << "td" << SearchOptions{} << Selection{12, 2} << "3 из 7" << "";
-        QTest::newRow("case") << page << 0 << "TD" << SearchOptions{true, false, false} << Selection{1, 2} << "1 из 2" << "";
+        QTest::newRow("plain") << page << 0 << "td" << SearchOptions{} << Selection{1, 2} << "1 из 7"
+                               << "";
+        QTest::newRow("from the caret") << page << 11 << "td" << SearchOptions{} << Selection{12, 2} << "3 из 7"
+                                        << "";
+        QTest::newRow("case") << page << 0 << "TD" << SearchOptions{true, false, false} << Selection{1, 2} << "1 из 2"
+                              << "";
         QTest::newRow("whole word") << page << 0 << "td" << SearchOptions{false, true, false} << Selection{1, 2}
-                                    << "1 из 6" << "";
-        QTest::newRow("regular expression") << page << 0 << "<td>\\d{2,}" << SearchOptions{false, false, true}
-                                            << Selection{11, 6} << "1 из 1" << "";
+                                    << "1 из 6"
+                                    << "";
+        QTest::newRow("regular expression")
+            << page << 0 << "<td>\\d{2,}" << SearchOptions{false, false, true} << Selection{11, 6} << "1 из 1"
+            << "";
         QTest::newRow("bad expression") << page << 3 << "(td" << SearchOptions{false, false, true} << Selection{3, 0}
-                                        << "Неверное выражение (знак 4): не хватает закрывающей скобки «)»" << "";
-        QTest::newRow("no match") << page << 3 << "div" << SearchOptions{} << Selection{3, 0} << "не найдено" << "";
+                                        << "Неверное выражение (знак 4): не хватает закрывающей скобки «)»"
+                                        << "";
+        QTest::newRow("no match") << page << 3 << "div" << SearchOptions{} << Selection{3, 0} << "не найдено"
+                                  << "";
         QTest::newRow("wrap") << page << 40 << "TD>1" << SearchOptions{} << Selection{1, 4} << "1 из 1"
                               << "Поиск продолжен с начала страницы.";
     }
@@ -233,10 +240,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("after");
-        QTest::newRow("whole element") << "<p>two</p>" << "<p>two</p>";
-        QTest::newRow("nested") << "<div><b>x</b></div>" << "<div><b>x</b></div>";
-        QTest::newRow("other text ends the stepping") << "<p>a</pre" << "<p>a</pre>";
-        QTest::newRow("a new tag before the end tag") << "<p>a<b>c</b></p>" << "<p>a<b>c</b></p>";
+        QTest::newRow("whole element") << "<p>two</p>"
+                                       << "<p>two</p>";
+        QTest::newRow("nested") << "<div><b>x</b></div>"
+                                << "<div><b>x</b></div>";
+        QTest::newRow("other text ends the stepping") << "<p>a</pre"
+                                                      << "<p>a</pre>";
+        QTest::newRow("a new tag before the end tag") << "<p>a<b>c</b></p>"
+                                                      << "<p>a<b>c</b></p>";
     }
     void typingTheEndTagStepsOverTheOnePutIn()
     {
@@ -443,8 +454,8 @@ private slots:
         option.initFrom(e.form->Frame1);
         option.text = e.form->Frame1->title();
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        const QRect frame =
-            e.form->Frame1->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, e.form->Frame1);
+        const QRect frame = e.form->Frame1->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                                    QStyle::SC_GroupBoxFrame, e.form->Frame1);
         QVERIFY2(frame.top() < e.form->Label3->geometry().top(), qPrintable(QString::number(frame.top())));
         // The folder box shows a long path whole in its tooltip.
         const QString deep = e.path(QStringLiteral("a rather long folder name/and another long folder name"));

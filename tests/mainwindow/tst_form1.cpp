@@ -1,8 +1,8 @@
-#include "HtmlHighlighter.h"
-#include "support/WindowInvariants.h"
 #include "Form2.h"
+#include "HtmlHighlighter.h"
 #include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
+#include "support/WindowInvariants.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -64,25 +64,44 @@ private slots:
         QTest::addColumn<QKeySequence>("shortcut");
         QTest::addColumn<bool>("enabled");
         const QKeySequence none;
-        QTest::newRow("новый") << "новый" << "Создать" << QKeySequence(Qt::CTRL | Qt::Key_N) << true;
-        QTest::newRow("открыть") << "открыть" << "Открыть..." << QKeySequence(Qt::CTRL | Qt::Key_O) << true;
-        QTest::newRow("сохранить_текущий") << "сохранить_текущий" << "Сохранить" << QKeySequence(Qt::CTRL | Qt::Key_S) << true;
-        QTest::newRow("сохранить") << "сохранить" << "Сохранить как..." << QKeySequence(Qt::CTRL | Qt::Key_T) << true;
-        QTest::newRow("пред") << "пред" << "Предпросмотр на полном экране" << QKeySequence(Qt::Key_F12) << true;
-        QTest::newRow("ВЫход") << "ВЫход" << "Выход" << none << true;
-        QTest::newRow("Заменить") << "Заменить" << "Заменить" << none << true;
-        QTest::newRow("cancelrepl") << "cancelrepl" << "Отменить замену" << none << false;
-        QTest::newRow("а05с") << "а05с" << "0.5" << none << true;
-        QTest::newRow("вручную") << "вручную" << "Вручную" << none << true;
-        QTest::newRow("обновить") << "обновить" << "ОБновить" << QKeySequence(Qt::Key_F5) << true;
-        QTest::newRow("цвета") << "цвета" << "Таблица цветов" << QKeySequence(Qt::Key_F2) << true;
-        QTest::newRow("рисунок") << "рисунок" << "Вставка рисунка" << QKeySequence(Qt::Key_F3) << true;
-        QTest::newRow("таблица") << "таблица" << "Вставка таблицы" << QKeySequence(Qt::Key_F4) << true;
-        QTest::newRow("Помошник") << "Помошник" << "Показать\\скрыть" << QKeySequence(Qt::Key_F6) << true;
-        QTest::newRow("список_заново") << "список_заново" << "Перезагрузить из файла" << none << true;
-        QTest::newRow("о") << "о" << "Вызов справки" << QKeySequence(Qt::Key_F1) << true;
-        QTest::newRow("хтмл") << "хтмл" << "Справка по HTML" << none << true;
-        QTest::newRow("обн") << "обн" << "Обновление страницы" << none << true;
+        QTest::newRow("новый") << "новый"
+                               << "Создать" << QKeySequence(Qt::CTRL | Qt::Key_N) << true;
+        QTest::newRow("открыть") << "открыть"
+                                 << "Открыть..." << QKeySequence(Qt::CTRL | Qt::Key_O) << true;
+        QTest::newRow("сохранить_текущий") << "сохранить_текущий"
+                                           << "Сохранить" << QKeySequence(Qt::CTRL | Qt::Key_S) << true;
+        QTest::newRow("сохранить") << "сохранить"
+                                   << "Сохранить как..." << QKeySequence(Qt::CTRL | Qt::Key_T) << true;
+        QTest::newRow("пред") << "пред"
+                              << "Предпросмотр на полном экране" << QKeySequence(Qt::Key_F12) << true;
+        QTest::newRow("ВЫход") << "ВЫход"
+                               << "Выход" << none << true;
+        QTest::newRow("Заменить") << "Заменить"
+                                  << "Заменить" << none << true;
+        QTest::newRow("cancelrepl") << "cancelrepl"
+                                    << "Отменить замену" << none << false;
+        QTest::newRow("а05с") << "а05с"
+                              << "0.5" << none << true;
+        QTest::newRow("вручную") << "вручную"
+                                 << "Вручную" << none << true;
+        QTest::newRow("обновить") << "обновить"
+                                  << "ОБновить" << QKeySequence(Qt::Key_F5) << true;
+        QTest::newRow("цвета") << "цвета"
+                               << "Таблица цветов" << QKeySequence(Qt::Key_F2) << true;
+        QTest::newRow("рисунок") << "рисунок"
+                                 << "Вставка рисунка" << QKeySequence(Qt::Key_F3) << true;
+        QTest::newRow("таблица") << "таблица"
+                                 << "Вставка таблицы" << QKeySequence(Qt::Key_F4) << true;
+        QTest::newRow("Помошник") << "Помошник"
+                                  << "Показать\\скрыть" << QKeySequence(Qt::Key_F6) << true;
+        QTest::newRow("список_заново") << "список_заново"
+                                       << "Перезагрузить из файла" << none << true;
+        QTest::newRow("о") << "о"
+                           << "Вызов справки" << QKeySequence(Qt::Key_F1) << true;
+        QTest::newRow("хтмл") << "хтмл"
+                              << "Справка по HTML" << none << true;
+        QTest::newRow("обн") << "обн"
+                             << "Обновление страницы" << none << true;
     }
     void menuHasEveryCommandByName()
     {
@@ -190,8 +209,7 @@ private slots:
         QSignalSpy ended(e.form.get(), &Form1::ended);
         e.host.answers.enqueue(Answer::Cancel);
         e.action(QStringLiteral("ВЫход"))->trigger();
-        QCOMPARE(e.host.settingsWritten,
-                 QStringList({"formwidth", "formheight", "formtop", "formleft", "helper"}));
+        QCOMPARE(e.host.settingsWritten, QStringList({"formwidth", "formheight", "formtop", "formleft", "helper"}));
         QCOMPARE(e.host.settings.value(QStringLiteral("formwidth")), QStringLiteral(" 10095"));
         QCOMPARE(e.host.settings.value(QStringLiteral("helper")), QStringLiteral("False"));
         QCOMPARE(e.host.messages.size(), 1);
@@ -285,10 +303,14 @@ private slots:
         QTest::addColumn<QByteArray>("saved");
         const QString russian = QStringLiteral("<p>Пример текста на странице</p>");
         QTest::newRow("lf utf-8") << (russian + "\n<br>\n").toUtf8() << (russian + "\n<br>\n").toUtf8();
-        QTest::newRow("crlf windows-1251")
-            << QByteArray("<p>\xCF\xF0\xE8\xEC\xE5\xF0 \xF2\xE5\xEA\xF1\xF2\xE0 \xED\xE0 \xF1\xF2\xF0\xE0\xED\xE8\xF6\xE5</p>\r\n")
-            << QByteArray("<p>\xCF\xF0\xE8\xEC\xE5\xF0 \xF2\xE5\xEA\xF1\xF2\xE0 \xED\xE0 \xF1\xF2\xF0\xE0\xED\xE8\xF6\xE5</p>\r\n");
-        QTest::newRow("no-break space kept") << QByteArray("a\xA0" "b\r\n") << QByteArray("a\xA0" "b\r\n");
+        QTest::newRow("crlf windows-1251") << QByteArray(
+            "<p>\xCF\xF0\xE8\xEC\xE5\xF0 \xF2\xE5\xEA\xF1\xF2\xE0 \xED\xE0 \xF1\xF2\xF0\xE0\xED\xE8\xF6\xE5</p>\r\n")
+                                           << QByteArray("<p>\xCF\xF0\xE8\xEC\xE5\xF0 \xF2\xE5\xEA\xF1\xF2\xE0 "
+                                                         "\xED\xE0 \xF1\xF2\xF0\xE0\xED\xE8\xF6\xE5</p>\r\n");
+        QTest::newRow("no-break space kept") << QByteArray("a\xA0"
+                                                           "b\r\n")
+                                             << QByteArray("a\xA0"
+                                                           "b\r\n");
         QTest::newRow("last line without end kept so") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
         QTest::newRow("empty file") << QByteArray() << QByteArray();
     }
@@ -427,10 +449,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("undoable");
-        QTest::newRow("aa by b") << QStringList{"aa", "b"} << "aaaa aaa\n" << "bb ba\n" << true;
-        QTest::newRow("first cancelled") << QStringList{"", "b"} << "aaaa\n" << "aaaa\n" << false;
-        QTest::newRow("second cancelled") << QStringList{"a"} << "aaaa\n" << "aaaa\n" << false;
-        QTest::newRow("case counts") << QStringList{"Td", "x"} << "td Тд\n" << "td Тд\n" << false;
+        QTest::newRow("aa by b") << QStringList{"aa", "b"} << "aaaa aaa\n"
+                                 << "bb ba\n"
+                                 << true;
+        QTest::newRow("first cancelled") << QStringList{"", "b"} << "aaaa\n"
+                                         << "aaaa\n"
+                                         << false;
+        QTest::newRow("second cancelled") << QStringList{"a"} << "aaaa\n"
+                                          << "aaaa\n"
+                                          << false;
+        QTest::newRow("case counts") << QStringList{"Td", "x"} << "td Тд\n"
+                                     << "td Тд\n"
+                                     << false;
     }
     void replaceAsksTwiceAndChangesTheTextOnce()
     {
@@ -489,9 +519,12 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("window");
-        QTest::newRow("colours") << "цвета" << "Form3";
-        QTest::newRow("picture") << "рисунок" << "Form4";
-        QTest::newRow("table") << "таблица" << "Form5";
+        QTest::newRow("colours") << "цвета"
+                                 << "Form3";
+        QTest::newRow("picture") << "рисунок"
+                                 << "Form4";
+        QTest::newRow("table") << "таблица"
+                               << "Form5";
     }
     void toolWindowsOpenOnceAndStartAfreshAfterClosing()
     {

@@ -67,7 +67,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("edited");
-        QTest::newRow("CR LF most frequent") << QByteArray("a\nb\r\nc\rd\r\ne") << QByteArray("xa\r\nb\r\nc\r\nd\r\ne\r\n");
+        QTest::newRow("CR LF most frequent")
+            << QByteArray("a\nb\r\nc\rd\r\ne") << QByteArray("xa\r\nb\r\nc\r\nd\r\ne\r\n");
         QTest::newRow("LF most frequent") << QByteArray("a\r\nb\nc\n") << QByteArray("xa\nb\nc\n");
         QTest::newRow("tie: the first") << QByteArray("a\rb\n") << QByteArray("xa\rb\r");
     }
@@ -129,8 +130,7 @@ private slots:
         QCOMPARE(readAll(path), QByteArray("y<p>x</p>\r\n"));
         QVERIFY(QFile::exists(e.path(QStringLiteral("папка с пробелом/tmp.htm"))));
         e.form->findChild<QAction *>(QStringLiteral("пред"))->trigger();
-        QCOMPARE(e.host.launches.last().arguments,
-                 QStringList{e.path(QStringLiteral("папка с пробелом/tmp.htm"))});
+        QCOMPARE(e.host.launches.last().arguments, QStringList{e.path(QStringLiteral("папка с пробелом/tmp.htm"))});
     }
 
     void aFolderInPlaceOfThePreviewIsLeftAlone()
@@ -157,8 +157,8 @@ private slots:
         QTest::keyClicks(e.form->Text1, QStringLiteral("x"));
         e.form->findChild<QAction *>(QStringLiteral("обновить"))->trigger();
         QCOMPARE(e.host.messages.size(), 1);
-        QVERIFY(QFile::setPermissions(e.dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                        | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(e.dir.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
 
     void folderDeletedWhilePageIsOpen()

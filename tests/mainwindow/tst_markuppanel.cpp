@@ -16,12 +16,12 @@ using namespace quillon;
 
 namespace {
 
-const QString kPage = QStringLiteral(
-    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Проба</title></head>\n<body>\n"
-    "<p id=\"first\">Начало<div>блок</div></p>\n"
-    "<p>картинка <img src=\"nothere.png\" alt=\"\"></p>\n"
-    "<p id=\"first\">повтор</p>\n"
-    "</body></html>\n");
+const QString kPage =
+    QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Проба</title></head>\n<body>\n"
+                   "<p id=\"first\">Начало<div>блок</div></p>\n"
+                   "<p>картинка <img src=\"nothere.png\" alt=\"\"></p>\n"
+                   "<p id=\"first\">повтор</p>\n"
+                   "</body></html>\n");
 
 QVariant evaluate(QWebEnginePage *page, const QString &script)
 {
@@ -84,8 +84,9 @@ private slots:
         QCOMPARE(first.cursor.selectionStart(), int(kPage.indexOf(QStringLiteral("<div>"))));
         QVERIFY(e.list()->item(0)->text().startsWith(QStringLiteral("Строка 4: Абзац закрыт перед <div>")));
         // The message on hover over the underlined text.
-        QVERIFY(e.list()->messagesAt(int(kPage.indexOf(QStringLiteral("nothere")))).contains(
-            QStringLiteral("Файла «nothere.png» нет в папке сайта")));
+        QVERIFY(e.list()
+                    ->messagesAt(int(kPage.indexOf(QStringLiteral("nothere"))))
+                    .contains(QStringLiteral("Файла «nothere.png» нет в папке сайта")));
         QVERIFY(e.list()->messagesAt(int(kPage.indexOf(QStringLiteral("картинка")))).isEmpty());
         // The list sits under the source box, inside the width it had.
         QVERIFY(e.list()->geometry().top() >= e.form->Text1->geometry().bottom());
@@ -155,7 +156,8 @@ private slots:
         const QString outlined = QStringLiteral(
             "(function(){var b=document.documentElement.lastElementChild;var r=document.getElementById('first')"
             ".getBoundingClientRect();return b.tagName=='DIV'&&b.style.display=='block'"
-            "&&Math.abs(parseFloat(b.style.top)-(r.top+scrollY))<1&&Math.abs(parseFloat(b.style.height)-r.height)<1;})()");
+            "&&Math.abs(parseFloat(b.style.top)-(r.top+scrollY))<1&&Math.abs(parseFloat(b.style.height)-r.height)<1;})("
+            ")");
         QTRY_VERIFY_WITH_TIMEOUT(evaluate(e.form->WebBrowser1->page(), outlined).toBool(), 5000);
     }
 

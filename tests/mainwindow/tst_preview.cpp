@@ -1,5 +1,5 @@
-#include "PreviewPage.h"
 #include "Links.h"
+#include "PreviewPage.h"
 #include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
 
@@ -81,13 +81,15 @@ private slots:
         QTest::addColumn<int>("trackers");
         QTest::addColumn<int>("action");
         const QString last = QStringLiteral("file:///site/a.htm");
-        QTest::newRow("option 1 another page") << QUrl("file:///site/b.htm") << last << 1 << int(LinkAction::OpenInEditor);
+        QTest::newRow("option 1 another page")
+            << QUrl("file:///site/b.htm") << last << 1 << int(LinkAction::OpenInEditor);
         QTest::newRow("option 2 another page") << QUrl("file:///site/b.htm") << last << 0 << int(LinkAction::Stay);
         QTest::newRow("the page opened last") << QUrl(last) << last << 1 << int(LinkAction::Stay);
         QTest::newRow("ends in tmp.htm") << QUrl("file:///x/tmp.htm") << last << 1 << int(LinkAction::Stay);
         QTest::newRow("ends in TMP.HTM") << QUrl("file:///x/TMP.HTM") << last << 1 << int(LinkAction::OpenInEditor);
         QTest::newRow("http") << QUrl("http://example.org/") << last << 1 << int(LinkAction::OpenOutside);
-        QTest::newRow("https with option 2") << QUrl("https://example.org/") << last << 0 << int(LinkAction::OpenOutside);
+        QTest::newRow("https with option 2")
+            << QUrl("https://example.org/") << last << 0 << int(LinkAction::OpenOutside);
         QTest::newRow("mailto") << QUrl("mailto:a@b.c") << last << 1 << int(LinkAction::OpenOutside);
         QTest::newRow("javascript") << QUrl("javascript:alert(1)") << last << 1 << int(LinkAction::Refuse);
         QTest::newRow("data") << QUrl("data:text/html,<p>x") << last << 1 << int(LinkAction::Refuse);
@@ -272,7 +274,8 @@ private slots:
                          "</script></body></html>\n"));
         e.openShown(QStringLiteral("a.htm"));
         const QString shown = e.shownAddress();
-        evaluate(e.page(), QStringLiteral("window.open('mailto:x@example.org'); location.href='https://example.org/s2'; 0"));
+        evaluate(e.page(),
+                 QStringLiteral("window.open('mailto:x@example.org'); location.href='https://example.org/s2'; 0"));
         e.click(QStringLiteral("web"));
         QTRY_COMPARE_WITH_TIMEOUT(e.host.launches.size(), 1, 5000);
         QCOMPARE(e.host.launches[0].arguments, QStringList{QStringLiteral("https://example.org/clicked")});
@@ -299,11 +302,12 @@ private slots:
         // Its script tries every way of reading local files and reports what it read.
         QVERIFY(QFile::copy(QStringLiteral(QUILLON_TEST_DATA "/reading.htm"), e.path(QStringLiteral("a.htm"))));
         e.openShown(QStringLiteral("a.htm"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            evaluate(e.page(), QStringLiteral("document.getElementById('out').textContent")).toString().endsWith(
-                QStringLiteral("done")),
-            10000);
-        const QString report = evaluate(e.page(), QStringLiteral("document.getElementById('out').textContent")).toString();
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(e.page(), QStringLiteral("document.getElementById('out').textContent"))
+                                     .toString()
+                                     .endsWith(QStringLiteral("done")),
+                                 10000);
+        const QString report =
+            evaluate(e.page(), QStringLiteral("document.getElementById('out').textContent")).toString();
         QVERIFY2(!report.contains(QStringLiteral("READ")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("picture 10")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("style rgb(1, 2, 3)")), qPrintable(report));
@@ -331,8 +335,8 @@ private slots:
                                         << int(RequestVerdict::Block);
         QTest::newRow("frame's picture") << int(Info::ResourceTypeImage) << QUrl("quillon-frame:/site/p.png")
                                          << int(RequestVerdict::Allow);
-        QTest::newRow("remote style sheet") << int(Info::ResourceTypeStylesheet) << QUrl("https://example.org/s.css")
-                                            << int(RequestVerdict::Allow);
+        QTest::newRow("remote style sheet")
+            << int(Info::ResourceTypeStylesheet) << QUrl("https://example.org/s.css") << int(RequestVerdict::Allow);
         QTest::newRow("remote xhr") << int(Info::ResourceTypeXhr) << QUrl("https://example.org/api")
                                     << int(RequestVerdict::Allow);
     }

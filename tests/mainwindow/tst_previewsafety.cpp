@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QWebEngineView>
 
-
 using namespace quillon;
 
 namespace {

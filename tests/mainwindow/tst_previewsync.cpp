@@ -65,11 +65,11 @@ struct Editor : EditorFixture {
     }
 };
 
-const QString kPage = QStringLiteral(
-    "<!DOCTYPE html>\n<html><head><title>T</title></head>\n<body>\n<p id=\"p\">Первый<br>абзац</p>\n"
-    "<table><tr><td>a</td><td id=\"c\">ячейка</td></tr></table>\n"
-    "<p>картинка: <img id=\"i\" src=\"x.png\" width=\"40\" height=\"30\"></p>\n"
-    "<div style=\"height:2000px\">длинный</div>\n<p id=\"low\">внизу</p>\n</body></html>");
+const QString kPage =
+    QStringLiteral("<!DOCTYPE html>\n<html><head><title>T</title></head>\n<body>\n<p id=\"p\">Первый<br>абзац</p>\n"
+                   "<table><tr><td>a</td><td id=\"c\">ячейка</td></tr></table>\n"
+                   "<p>картинка: <img id=\"i\" src=\"x.png\" width=\"40\" height=\"30\"></p>\n"
+                   "<div style=\"height:2000px\">длинный</div>\n<p id=\"low\">внизу</p>\n</body></html>");
 
 } // namespace
 
@@ -84,8 +84,8 @@ private slots:
         auto edited = [](QString from, QString to) { return QString(kPage).replace(from, to); };
         QTest::newRow("text changed") << kPage << QStringList{edited("Первый", "Второй")} << true;
         QTest::newRow("attribute changed") << kPage << QStringList{edited("width=\"40\"", "width=\"60\"")} << true;
-        QTest::newRow("element inserted") << kPage << QStringList{edited("</table>\n", "</table>\n<h2>новый</h2>\n")}
-                                          << true;
+        QTest::newRow("element inserted")
+            << kPage << QStringList{edited("</table>\n", "</table>\n<h2>новый</h2>\n")} << true;
         QTest::newRow("element deleted") << kPage << QStringList{edited("<p id=\"p\">Первый<br>абзац</p>\n", "")}
                                          << true;
         QTest::newRow("cell text") << kPage << QStringList{edited(">ячейка<", ">клетка<")} << true;
@@ -94,11 +94,12 @@ private slots:
             << true;
         QTest::newRow("in the head") << kPage << QStringList{edited("<title>T", "<title>Title")} << false;
         QTest::newRow("script rewrites the page once loaded")
-            << kPage + QStringLiteral("<script>addEventListener('load',function(){"
-                                      "document.getElementById('low').textContent='скрипт';});</script>")
-            << QStringList{edited("Первый", "Второй") + QStringLiteral(
-                               "<script>addEventListener('load',function(){"
-                               "document.getElementById('low').textContent='скрипт';});</script>")}
+            << kPage
+                   + QStringLiteral("<script>addEventListener('load',function(){"
+                                    "document.getElementById('low').textContent='скрипт';});</script>")
+            << QStringList{edited("Первый", "Второй")
+                           + QStringLiteral("<script>addEventListener('load',function(){"
+                                            "document.getElementById('low').textContent='скрипт';});</script>")}
             << false;
         QTest::newRow("script adds elements as the page loads")
             << QString(kPage).replace(QStringLiteral("</body>"),
@@ -120,7 +121,8 @@ private slots:
         QVERIFY(e.load(before));
         // What the user looks at stays where it is on the screen.
         QVERIFY(evaluate(e.page(), QStringLiteral("window.scrollTo(0, 300); window.scrollY")).toInt() > 0);
-        const QString onScreen = QStringLiteral("Math.round(document.getElementById('low').getBoundingClientRect().top)");
+        const QString onScreen =
+            QStringLiteral("Math.round(document.getElementById('low').getBoundingClientRect().top)");
         const int scrolled = evaluate(e.page(), onScreen).toInt();
         for (const QString &edit : edits)
             QVERIFY(e.show(edit));
@@ -136,9 +138,12 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("startTag");
-        QTest::newRow("paragraph") << "p" << "<p id=\"p\">";
-        QTest::newRow("table cell") << "c" << "<td id=\"c\">";
-        QTest::newRow("image") << "i" << "<img id=\"i\"";
+        QTest::newRow("paragraph") << "p"
+                                   << "<p id=\"p\">";
+        QTest::newRow("table cell") << "c"
+                                    << "<td id=\"c\">";
+        QTest::newRow("image") << "i"
+                               << "<img id=\"i\"";
     }
     void altClickPutsCaretAtStartTag()
     {
@@ -158,9 +163,12 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("inside");
-        QTest::newRow("table cell") << "c" << "ячейка";
-        QTest::newRow("paragraph far below") << "low" << "внизу";
-        QTest::newRow("image") << "i" << "<img id=\"i\" src";
+        QTest::newRow("table cell") << "c"
+                                    << "ячейка";
+        QTest::newRow("paragraph far below") << "low"
+                                             << "внизу";
+        QTest::newRow("image") << "i"
+                               << "<img id=\"i\" src";
     }
     void caretOutlinesItsElement()
     {
@@ -174,12 +182,14 @@ private slots:
         caret.setPosition(int(kPage.indexOf(inside)) + 2);
         e.form->Text1->setTextCursor(caret);
         // The box lies over the element, which is scrolled into view.
-        const QString outlined = QStringLiteral(
-            "(function(){var b=document.documentElement.lastElementChild;var r=document.getElementById('%1')"
-            ".getBoundingClientRect();return b.tagName=='DIV'&&b.style.display=='block'"
-            "&&Math.abs(parseFloat(b.style.left)-(r.left+scrollX))<1&&Math.abs(parseFloat(b.style.top)-(r.top+scrollY))<1"
-            "&&Math.abs(parseFloat(b.style.width)-r.width)<1&&r.top>=0&&r.bottom<=innerHeight;})()")
-                                     .arg(id);
+        const QString outlined =
+            QStringLiteral(
+                "(function(){var b=document.documentElement.lastElementChild;var r=document.getElementById('%1')"
+                ".getBoundingClientRect();return b.tagName=='DIV'&&b.style.display=='block'"
+                "&&Math.abs(parseFloat(b.style.left)-(r.left+scrollX))<1&&Math.abs(parseFloat(b.style.top)-(r.top+"
+                "scrollY))<1"
+                "&&Math.abs(parseFloat(b.style.width)-r.width)<1&&r.top>=0&&r.bottom<=innerHeight;})()")
+                .arg(id);
         QTRY_VERIFY_WITH_TIMEOUT(evaluate(e.page(), outlined).toBool(), 5000);
         // Nothing of it is in the body.
         QVERIFY(!e.body().contains(QStringLiteral("outline")));

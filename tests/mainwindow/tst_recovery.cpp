@@ -88,8 +88,8 @@ private slots:
     void recordRoundTripAndDamage()
     {
         RecoveryRecord r{QStringLiteral("a\nб\n"), TextFormat{"KOI8-R", false, LineEnd::Lf},
-                         QStringLiteral("p.htm"), QStringLiteral("/s"), QStringLiteral("/s"),
-                         QDateTime(QDate(2026, 12, 1), QTime(10, 0))};
+                         QStringLiteral("p.htm"),  QStringLiteral("/s"),
+                         QStringLiteral("/s"),     QDateTime(QDate(2026, 12, 1), QTime(10, 0))};
         const QByteArray bytes = serializeRecovery(r);
         RecoveryRecord back;
         QVERIFY(parseRecovery(bytes, back));
@@ -198,7 +198,8 @@ private slots:
             QCOMPARE(files.size(), 1);
             QFile file(recovery.filePath(files[0]));
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60 + 30 * i), QFileDevice::FileModificationTime));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60 + 30 * i),
+                                     QFileDevice::FileModificationTime));
         }
 
         Editor next(dir.path(), data);
@@ -230,10 +231,12 @@ private slots:
         QVERIFY(next.form->saveDocument());
         QFile saved(dir.filePath(QStringLiteral("named.htm")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), QByteArray("<html>\r\n</html>\r\n")
-                                      + QByteArray(QStringEncoder("windows-1251").encode(typedText(QStringLiteral("named"))
-                                                                               .replace(QStringLiteral("✓"), QStringLiteral("&#10003;"))
-                                                                               .replace(QStringLiteral("\n"), QStringLiteral("\r\n")))));
+        QCOMPARE(saved.readAll(),
+                 QByteArray("<html>\r\n</html>\r\n")
+                     + QByteArray(QStringEncoder("windows-1251")
+                                      .encode(typedText(QStringLiteral("named"))
+                                                  .replace(QStringLiteral("✓"), QStringLiteral("&#10003;"))
+                                                  .replace(QStringLiteral("\n"), QStringLiteral("\r\n")))));
     }
 
     void sessionEndKeepsTheLastTyping_data()
@@ -288,7 +291,7 @@ private slots:
         writeAll(folder, "x");
         RecoveryStore store(folder);
         QSignalSpy failures(&store, &RecoveryStore::failed);
-        RecoveryRecord record{QStringLiteral("a\n"), TextFormat(), QString(), dir.path(), dir.path(),
+        RecoveryRecord record{QStringLiteral("a\n"),       TextFormat(), QString(), dir.path(), dir.path(),
                               QDateTime::currentDateTime()};
         for (int i = 0; i < 20; ++i)
             store.save(record);
@@ -325,8 +328,8 @@ private slots:
         const QString data = dir.filePath(QStringLiteral("data"));
         QDir().mkpath(data + QStringLiteral("/recovery"));
         const QString left = data + QStringLiteral("/recovery/session-7-7.rec");
-        writeAll(left, serializeRecovery({QStringLiteral("x\n"), TextFormat(), QString(), dir.path(),
-                                          dir.path(), QDateTime::currentDateTime()}));
+        writeAll(left, serializeRecovery({QStringLiteral("x\n"), TextFormat(), QString(), dir.path(), dir.path(),
+                                          QDateTime::currentDateTime()}));
         {
             Editor e(dir.path(), data);
             e.host.answers << Answer(answer);

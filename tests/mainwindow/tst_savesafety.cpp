@@ -247,8 +247,8 @@ private slots:
     void typedCharactersOutsideEachEncoding_data()
     {
         QTest::addColumn<QByteArray>("encoding");
-        QTest::addColumn<QByteArray>("page");       // the page on disk, without what is typed
-        QTest::addColumn<QString>("typedAs");      // how "Ж€😀" reads back from the saved file
+        QTest::addColumn<QByteArray>("page"); // the page on disk, without what is typed
+        QTest::addColumn<QString>("typedAs"); // how "Ж€😀" reads back from the saved file
         const QString head = QStringLiteral("<meta charset=\"%1\"><p>é</p>\n");
         QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << encoded("ISO-8859-1", head.arg("ISO-8859-1"))
                                     << "&#1046;&#8364;&#128512;";
@@ -260,8 +260,8 @@ private slots:
         QTest::newRow("KOI8-R") << QByteArray("KOI8-R") << encoded("KOI8-R", russian) << "Ж&#8364;&#128512;";
         QTest::newRow("UTF-8") << QByteArray("UTF-8") << head.arg("utf-8").toUtf8() << "Ж€😀";
         const QString plain = QStringLiteral("<html><p>Привет</p>\n");
-        QTest::newRow("UTF-16 with a mark") << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE") + encoded("UTF-16LE", plain)
-                                            << "Ж€😀";
+        QTest::newRow("UTF-16 with a mark")
+            << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE") + encoded("UTF-16LE", plain) << "Ж€😀";
         QTest::newRow("UTF-16 without a mark") << QByteArray("UTF-16LE") << encoded("UTF-16LE", plain) << "Ж€😀";
         QTest::newRow("UTF-16BE without a mark") << QByteArray("UTF-16BE") << encoded("UTF-16BE", plain) << "Ж€😀";
     }
@@ -338,10 +338,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("no extension") << "страница" << "страница.htm";
-        QTest::newRow("a bare dot") << "страница." << "страница.htm";
-        QTest::newRow("html kept") << "page.html" << "page.html";
-        QTest::newRow("other extension kept") << "notes.txt" << "notes.txt";
+        QTest::newRow("no extension") << "страница"
+                                      << "страница.htm";
+        QTest::newRow("a bare dot") << "страница."
+                                    << "страница.htm";
+        QTest::newRow("html kept") << "page.html"
+                                   << "page.html";
+        QTest::newRow("other extension kept") << "notes.txt"
+                                              << "notes.txt";
     }
     void saveAsAddsTheExtension()
     {

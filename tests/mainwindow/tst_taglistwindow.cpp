@@ -55,8 +55,7 @@ struct Editor : EditorFixture {
     void click(int row)
     {
         QListWidgetItem *item = form->List1->item(row);
-        QTest::mouseClick(form->List1->viewport(), Qt::LeftButton, {},
-                          form->List1->visualItemRect(item).center());
+        QTest::mouseClick(form->List1->viewport(), Qt::LeftButton, {}, form->List1->visualItemRect(item).center());
     }
 };
 

@@ -32,9 +32,9 @@ public:
     // Escape or its close button). A message box with nothing queued answers
     // Ok/Yes-less: Ok for Ok boxes, No for Yes/No, Cancel for Yes/No/Cancel.
     QQueue<Answer> answers;
-    QQueue<QString> inputs;       // input boxes; nothing queued reads as cancelled
-    QQueue<QString> openPaths;    // open dialogs; nothing queued reads as cancelled
-    QQueue<QString> savePaths;    // save dialogs; nothing queued reads as cancelled
+    QQueue<QString> inputs;    // input boxes; nothing queued reads as cancelled
+    QQueue<QString> openPaths; // open dialogs; nothing queued reads as cancelled
+    QQueue<QString> savePaths; // save dialogs; nothing queued reads as cancelled
 
     QList<Message> messages;
     QList<InputRequest> inputRequests;
@@ -49,7 +49,7 @@ public:
 
     QString programDir;
     QString dataDir;
-    QString cacheDir;           // empty: "cache" inside the data folder
+    QString cacheDir; // empty: "cache" inside the data folder
     int revisionNumber = 18;
     QString cmdLine;
 

@@ -17,8 +17,8 @@ namespace quillon {
 // Accents and descenders may reach two pixels into the leading around a box.
 inline QRect inkedRect(const QWidget *control)
 {
-    if (const auto *label = qobject_cast<const QLabel *>(control); label && !label->text().isEmpty()
-                                                                     && label->frameShape() == QFrame::NoFrame) {
+    if (const auto *label = qobject_cast<const QLabel *>(control);
+        label && !label->text().isEmpty() && label->frameShape() == QFrame::NoFrame) {
         const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
         return label->fontMetrics().boundingRect(label->geometry(), flags, label->text()).adjusted(0, 2, 0, -2);
     }
@@ -40,17 +40,22 @@ inline void verifyCaptionsFit(const QWidget *window)
         const QString name = control->objectName();
         if (const auto *label = qobject_cast<const QLabel *>(control); label && !label->text().isEmpty()) {
             const QRect ink = inkedRect(label);
-            QVERIFY2(label->geometry().contains(ink),
-                     qPrintable(QStringLiteral("%1 «%2» needs %3×%4 in %5×%6")
-                                    .arg(name, label->text())
-                                    .arg(ink.width()).arg(ink.height())
-                                    .arg(label->width()).arg(label->height())));
+            QVERIFY2(label->geometry().contains(ink), qPrintable(QStringLiteral("%1 «%2» needs %3×%4 in %5×%6")
+                                                                     .arg(name, label->text())
+                                                                     .arg(ink.width())
+                                                                     .arg(ink.height())
+                                                                     .arg(label->width())
+                                                                     .arg(label->height())));
         } else if (qobject_cast<const QRadioButton *>(control) || qobject_cast<const QCheckBox *>(control)) {
-            QVERIFY2(control->sizeHint().width() <= control->width(),
-                     qPrintable(QStringLiteral("%1 needs %2 of %3").arg(name).arg(control->sizeHint().width()).arg(control->width())));
-        } else if (const auto *button = qobject_cast<const QPushButton *>(control); button && !button->text().isEmpty()) {
+            QVERIFY2(control->sizeHint().width() <= control->width(), qPrintable(QStringLiteral("%1 needs %2 of %3")
+                                                                                     .arg(name)
+                                                                                     .arg(control->sizeHint().width())
+                                                                                     .arg(control->width())));
+        } else if (const auto *button = qobject_cast<const QPushButton *>(control);
+                   button && !button->text().isEmpty()) {
             const QRect room = button->rect().adjusted(2, 0, -2, 0);
-            const QRect ink = button->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, button->text());
+            const QRect ink =
+                button->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, button->text());
             QVERIFY2(room.contains(ink), qPrintable(QStringLiteral("%1 «%2»").arg(name, button->text())));
         } else if (const auto *frame = qobject_cast<const QGroupBox *>(control)) {
             QVERIFY2(frame->fontMetrics().horizontalAdvance(frame->title()) < frame->width(), qPrintable(name));
@@ -77,9 +82,9 @@ inline void verifyControlsApart(const QWidget *window)
             QVERIFY2(parent->rect().contains(inkedRect(controls[i])),
                      qPrintable(controls[i]->objectName() + QStringLiteral(" leaves ") + parent->objectName()));
             for (int j = i + 1; j < controls.size(); ++j) {
-                QVERIFY2(!inkedRect(controls[i]).intersects(inkedRect(controls[j])),
-                         qPrintable(controls[i]->objectName() + QStringLiteral(" runs into ")
-                                    + controls[j]->objectName()));
+                QVERIFY2(
+                    !inkedRect(controls[i]).intersects(inkedRect(controls[j])),
+                    qPrintable(controls[i]->objectName() + QStringLiteral(" runs into ") + controls[j]->objectName()));
             }
         }
     }

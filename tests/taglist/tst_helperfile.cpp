@@ -98,8 +98,7 @@ private slots:
         QTest::newRow("windows-1251") << cp1251(text) << cp1251(text);
         QTest::newRow("UTF-8") << text.toUtf8() << text.toUtf8();
         QTest::newRow("UTF-8 with byte-order mark") << bom + text.toUtf8() << bom + text.toUtf8();
-        QTest::newRow("UTF-8 with LF line ends")
-            << QString(text).replace("\r\n", "\n").toUtf8() << text.toUtf8();
+        QTest::newRow("UTF-8 with LF line ends") << QString(text).replace("\r\n", "\n").toUtf8() << text.toUtf8();
     }
     void encodingKept()
     {
@@ -178,13 +177,14 @@ private slots:
 
     void loadFailureMessage_data()
     {
-        QTest::addColumn<QByteArray>("stored");   // empty: a folder stands in the file's place
+        QTest::addColumn<QByteArray>("stored"); // empty: a folder stands in the file's place
         QTest::addColumn<QString>("why");
 
         QTest::newRow("count out of range") << cp1251(header() + "<p>, 1 \r\n<b>, 40000 \r\n")
                                             << "Строка 6: число использований 40000 вне пределов от -32768 до 32767.";
-        QTest::newRow("odd number of fields") << cp1251("<p>, 1 \r\n<b>\r\n")
-                                              << "Строка 2: нечётное число полей: после последнего тега нет числа использований.";
+        QTest::newRow("odd number of fields")
+            << cp1251("<p>, 1 \r\n<b>\r\n")
+            << "Строка 2: нечётное число полей: после последнего тега нет числа использований.";
         QTest::newRow("unreadable") << QByteArray() << "Это папка, а не файл.";
     }
     void loadFailureMessage()
@@ -199,9 +199,8 @@ private slots:
         TagList list;
         QVERIFY(!file.load(list));
         QCOMPARE(file.failurePath(), userFile());
-        QCOMPARE(file.loadFailureMessage(),
-                 "Не удалось загрузить список тегов из файла\n" + userFile() + "\n\n" + why
-                     + "\n\nСписок остался прежним.");
+        QCOMPARE(file.loadFailureMessage(), "Не удалось загрузить список тегов из файла\n" + userFile() + "\n\n" + why
+                                                + "\n\nСписок остался прежним.");
     }
 
     void saveFailureMessage()
@@ -210,8 +209,8 @@ private slots:
         HelperFile file(userFolder(), programFolder());
         const QString reason = file.save(TagList());
         QVERIFY(!reason.isEmpty());
-        QVERIFY(file.saveFailureMessage(reason).startsWith(
-            "Не удалось сохранить список тегов в файл\n" + userFile() + "\n\n" + reason.left(1).toUpper()));
+        QVERIFY(file.saveFailureMessage(reason).startsWith("Не удалось сохранить список тегов в файл\n" + userFile()
+                                                           + "\n\n" + reason.left(1).toUpper()));
         QVERIFY(QFile::remove(m_dir.filePath("data")));
     }
 
@@ -226,7 +225,8 @@ private slots:
             QCOMPARE(entry.count, qint16(0));
         const QStringList texts = list.texts();
         QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
-        for (const char *tag : {"<p>", "</p>", "<br>", "<a href=\"", "<img src=\"", "<table>", "<td>", " class=\"", "&nbsp;"})
+        for (const char *tag :
+             {"<p>", "</p>", "<br>", "<a href=\"", "<img src=\"", "<table>", "<td>", " class=\"", "&nbsp;"})
             QVERIFY2(texts.contains(QString::fromUtf8(tag)), tag);
         // Written exactly as the program writes it.
         QCOMPARE(fileBytes(file.defaultPath()), cp1251(list.fileText()));

@@ -7,11 +7,10 @@ using quillon::TagReadFailure;
 
 namespace {
 
-const QString kHeader = QStringLiteral(
-    "#Список часто используемых тегов и атрибутов\r\n"
-    "#Представлен в формате\r\n"
-    "#[тег или другое слово]{запятая}[число использований]\r\n"
-    "#Число использований определяет позицию в списке\r\n");
+const QString kHeader = QStringLiteral("#Список часто используемых тегов и атрибутов\r\n"
+                                       "#Представлен в формате\r\n"
+                                       "#[тег или другое слово]{запятая}[число использований]\r\n"
+                                       "#Число использований определяет позицию в списке\r\n");
 
 // The entries as "text=count", in slot order.
 QStringList describe(const TagList &list)
@@ -57,7 +56,8 @@ private slots:
         QTest::newRow("leading blanks skipped, trailing kept") << "  <a , \t4" << QStringList{"<a =4"};
         QTest::newRow("pairs ignore lines") << "<p>\r\n4\r\na,1,b,2\r\n" << QStringList{"<p>=4", "b=2", "a=1"};
         QTest::newRow("quoted comma and line end") << "\"a,b\", 2\r\n\"x\r\ny\",1" << QStringList{"a,b=2", "x\r\ny=1"};
-        QTest::newRow("text after closing quote") << "\" class=\"\", 0 \r\n\"\"\"q, 0 " << QStringList{" class=\"=0", "\"q=0"};
+        QTest::newRow("text after closing quote")
+            << "\" class=\"\", 0 \r\n\"\"\"q, 0 " << QStringList{" class=\"=0", "\"q=0"};
         QTest::newRow("quotes inside unquoted text") << "<a href=\", 1" << QStringList{"<a href=\"=1"};
         QTest::newRow("quoted count") << "<p>,\" 5 \"" << QStringList{"<p>=5"};
         QTest::newRow("empty tag skipped") << ",5\r\n<p>,1" << QStringList{"<p>=1"};
@@ -70,8 +70,8 @@ private slots:
         QTest::newRow("equal counts keep file order") << "a,5\r\nb,7\r\nc,5" << QStringList{"b=7", "a=5", "c=5"};
         QTest::newRow("negative below zero") << "n,-3\r\nz,0\r\nm,-32768" << QStringList{"z=0", "n=-3", "m=-32768"};
         QTest::newRow("Cyrillic text") << "<абв>, 1 " << QStringList{"<абв>=1"};
-        QTest::newRow("blank lines skipped")
-            << "\r\n" + kHeader + "\r\n<p>, 1 \r\n  \t \r\n\n<b>, 2 \r\n\r\n" << QStringList{"<b>=2", "<p>=1"};
+        QTest::newRow("blank lines skipped") << "\r\n" + kHeader + "\r\n<p>, 1 \r\n  \t \r\n\n<b>, 2 \r\n\r\n"
+                                             << QStringList{"<b>=2", "<p>=1"};
         QTest::newRow("blank line at the very end, no line end") << "<p>,1\n   " << QStringList{"<p>=1"};
         QTest::newRow("field after a final comma still empty") << "<p>,\r\n\r\n<b>,1" << QStringList{"<b>=1"};
     }
@@ -89,7 +89,7 @@ private slots:
     void readsCounts_data()
     {
         QTest::addColumn<QString>("field");
-        QTest::addColumn<int>("count");   // -1000000: not a number, the pair is skipped
+        QTest::addColumn<int>("count"); // -1000000: not a number, the pair is skipped
 
         const int skipped = -1000000;
         QTest::newRow("plain") << " 12 " << 12;
@@ -132,8 +132,8 @@ private slots:
         const QString range = QStringLiteral("число использований %1 вне пределов от -32768 до 32767");
         QTest::newRow("one field") << "a" << 1 << odd;
         QTest::newRow("odd field on the last line") << "a,1\r\nb" << 2 << odd;
-        QTest::newRow("extra comment line leaves one field over")
-            << kHeader + "#extra\r\n<p>, 1 \r\n<b>, 2 \r\n" << 7 << odd;
+        QTest::newRow("extra comment line leaves one field over") << kHeader + "#extra\r\n<p>, 1 \r\n<b>, 2 \r\n"
+                                                                  << 7 << odd;
         QTest::newRow("comma ending the last line") << "a,1,\r\n" << 1 << odd;
         QTest::newRow("40000") << "a,1\r\nb, 40000 " << 2 << range.arg("40000");
         QTest::newRow("below range") << "b,-32769" << 1 << range.arg("-32769");
@@ -142,8 +142,7 @@ private slots:
         QTest::newRow("range checked in a skipped pair") << "#b,40000" << 1 << range.arg("40000");
         QTest::newRow("skipped blank lines counted") << "a,1\r\n\r\n \r\nb, 40000" << 4 << range.arg("40000");
         QTest::newRow("line counted inside quotes") << "\"a\r\nb\",1\r\n\"c\nd\",99999" << 4 << range.arg("99999");
-        QTest::newRow("1001 entries") << kHeader + entryLines(1001) << 1005
-                                      << QStringLiteral("записей больше 1000");
+        QTest::newRow("1001 entries") << kHeader + entryLines(1001) << 1005 << QStringLiteral("записей больше 1000");
     }
     void failures()
     {
@@ -165,8 +164,8 @@ private slots:
         QTest::addColumn<int>("count");
 
         QTest::newRow("1000 entries") << kHeader + entryLines(1000) << 1000;
-        QTest::newRow("1000 entries and skipped pairs")
-            << kHeader + entryLines(1000) + "#t1001, 0 \r\nt1002,x\r\n" << 1000;
+        QTest::newRow("1000 entries and skipped pairs") << kHeader + entryLines(1000) + "#t1001, 0 \r\nt1002,x\r\n"
+                                                        << 1000;
     }
     void capacity()
     {
@@ -182,20 +181,30 @@ private slots:
     void writes_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("written");   // the entry lines after the header
+        QTest::addColumn<QString>("written"); // the entry lines after the header
 
-        QTest::newRow("number blanks") << "<br>,12\r\nn,-3\r\nz,0" << "<br>, 12 \r\nz, 0 \r\nn,-3 \r\n";
-        QTest::newRow("written in slot order") << "a,1\r\nb,5" << "b, 5 \r\na, 1 \r\n";
-        QTest::newRow("limits") << "a,32767\r\nb,-32768" << "a, 32767 \r\nb,-32768 \r\n";
-        QTest::newRow("quotes inside kept as they stand") << "<a href=\",1" << "<a href=\", 1 \r\n";
-        QTest::newRow("trailing blank") << "<a ,1" << "<a , 1 \r\n";
-        QTest::newRow("comma quoted") << "\"a,b\",3" << "\"a,b\", 3 \r\n";
-        QTest::newRow("line end quoted") << "\"x\r\ny\",1\r\n\"p\nq\",1" << "\"x\r\ny\", 1 \r\n\"p\nq\", 1 \r\n";
-        QTest::newRow("leading blank quoted") << "\" class=\"\",0" << "\" class=\"\", 0 \r\n";
-        QTest::newRow("leading quote") << "\"\"\"q,0" << "\"\"\"q, 0 \r\n";
-        QTest::newRow("comma before a quote")
-            << "\"a,b\"c\"d,0" << "\"a,bc\"\"d, 0 \r\n";
-        QTest::newRow("Cyrillic") << "<абв>,1" << "<абв>, 1 \r\n";
+        QTest::newRow("number blanks") << "<br>,12\r\nn,-3\r\nz,0"
+                                       << "<br>, 12 \r\nz, 0 \r\nn,-3 \r\n";
+        QTest::newRow("written in slot order") << "a,1\r\nb,5"
+                                               << "b, 5 \r\na, 1 \r\n";
+        QTest::newRow("limits") << "a,32767\r\nb,-32768"
+                                << "a, 32767 \r\nb,-32768 \r\n";
+        QTest::newRow("quotes inside kept as they stand") << "<a href=\",1"
+                                                          << "<a href=\", 1 \r\n";
+        QTest::newRow("trailing blank") << "<a ,1"
+                                        << "<a , 1 \r\n";
+        QTest::newRow("comma quoted") << "\"a,b\",3"
+                                      << "\"a,b\", 3 \r\n";
+        QTest::newRow("line end quoted") << "\"x\r\ny\",1\r\n\"p\nq\",1"
+                                         << "\"x\r\ny\", 1 \r\n\"p\nq\", 1 \r\n";
+        QTest::newRow("leading blank quoted") << "\" class=\"\",0"
+                                              << "\" class=\"\", 0 \r\n";
+        QTest::newRow("leading quote") << "\"\"\"q,0"
+                                       << "\"\"\"q, 0 \r\n";
+        QTest::newRow("comma before a quote") << "\"a,b\"c\"d,0"
+                                              << "\"a,bc\"\"d, 0 \r\n";
+        QTest::newRow("Cyrillic") << "<абв>,1"
+                                  << "<абв>, 1 \r\n";
     }
     void writes()
     {
@@ -211,10 +220,7 @@ private slots:
         QCOMPARE(reread.fileText(), list.fileText());
     }
 
-    void emptyListWritesHeaderOnly()
-    {
-        QCOMPARE(TagList().fileText(), kHeader);
-    }
+    void emptyListWritesHeaderOnly() { QCOMPARE(TagList().fileText(), kHeader); }
 
     void useCountsFirstEqualEntryWithoutReordering()
     {

@@ -38,7 +38,7 @@ private slots:
     void malformed_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("failureLine");   // 0: the file reads
+        QTest::addColumn<int>("failureLine"); // 0: the file reads
         QTest::addColumn<QString>("reasonPart");
         QTest::addColumn<int>("entries");
 
@@ -67,10 +67,12 @@ private slots:
         QTest::newRow("megabyte of commas") << QString(1 << 20, u',') << 0 << QString() << 0;
         QTest::newRow("megabyte of line ends") << QString(1 << 20, u'\n') << 0 << QString() << 0;
         QTest::newRow("megabyte count") << "a, " + QString(1 << 20, u'1') << 1 << outOfRange << 0;
-        QTest::newRow("NUL and control bytes") << withBytes("a\0b\x01, 1\r\n\x7f\x1b, 2\r\n", 16) << 0 << QString() << 2;
+        QTest::newRow("NUL and control bytes")
+            << withBytes("a\0b\x01, 1\r\n\x7f\x1b, 2\r\n", 16) << 0 << QString() << 2;
         QTest::newRow("NUL in the count") << withBytes("a, 1\0\r\n", 7) << 0 << QString() << 0;
         QTest::newRow("high bytes") << withBytes("\xff\xfe\x98, 4\r\n", 8) << 0 << QString() << 1;
-        QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + ", 1\r\n" + QChar(0xDC00) + ", 2" << 0 << QString() << 2;
+        QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + ", 1\r\n" + QChar(0xDC00) + ", 2" << 0 << QString()
+                                         << 2;
     }
 
     void malformed()
@@ -111,7 +113,10 @@ private slots:
                 all += char(b);
             return all;
         }();
-        QTest::newRow("UTF-16 mark then odd length") << QByteArray("\xff\xfe" "a\0,\0" "1", 7);
+        QTest::newRow("UTF-16 mark then odd length") << QByteArray("\xff\xfe"
+                                                                   "a\0,\0"
+                                                                   "1",
+                                                                   7);
         QTest::newRow("invalid UTF-8 declared") << QByteArray("<meta charset=utf-8>, 1\r\n\xc3(, 2\r\n");
     }
 

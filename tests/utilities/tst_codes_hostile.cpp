@@ -18,7 +18,10 @@ constexpr int kLargest = std::numeric_limits<int>::max();
 constexpr int kSmallest = std::numeric_limits<int>::min();
 const std::optional<ColorValue> refused;
 
-QString megabyteOf(QChar c) { return QString(1 << 20, c); }
+QString megabyteOf(QChar c)
+{
+    return QString(1 << 20, c);
+}
 
 } // namespace
 
@@ -72,7 +75,10 @@ private slots:
         QTest::newRow("hexadecimal") << "0x1F" << 0;
         QTest::newRow("full-width digits") << QString::fromUtf8("１２") << 0;
         QTest::newRow("Arabic-Indic after a digit") << QString::fromUtf8("1٣") << 1;
-        QTest::newRow("NUL after digits") << QString::fromUtf8("25\0" "9", 4) << 25;
+        QTest::newRow("NUL after digits") << QString::fromUtf8("25\0"
+                                                               "9",
+                                                               4)
+                                          << 25;
         QTest::newRow("line break before") << "\n5" << 0;
         QTest::newRow("largest int") << "2147483647" << kLargest;
         QTest::newRow("one past the largest") << "2147483648" << kLargest;
@@ -102,12 +108,18 @@ private slots:
         QTest::addColumn<bool>("tooLarge");
         QTest::addColumn<int>("lines");
 
-        QTest::newRow("both huge") << "99999999999999999999" << "99999999999999999999" << true << 0;
-        QTest::newRow("huge cells, one row") << "1e9999" << "1000001" << true << 0;
-        QTest::newRow("huge negative rows") << "5" << "-99999999999999999999" << false << 2;
-        QTest::newRow("huge negative cells") << "-99999999999999999999" << "3" << false << 2 + 3 * 2;
-        QTest::newRow("fractions") << "2.9" << "1.9" << false << 2 + 1 * (2 + 2);
-        QTest::newRow("empty boxes") << "" << "" << false << 2;
+        QTest::newRow("both huge") << "99999999999999999999"
+                                   << "99999999999999999999" << true << 0;
+        QTest::newRow("huge cells, one row") << "1e9999"
+                                             << "1000001" << true << 0;
+        QTest::newRow("huge negative rows") << "5"
+                                            << "-99999999999999999999" << false << 2;
+        QTest::newRow("huge negative cells") << "-99999999999999999999"
+                                             << "3" << false << 2 + 3 * 2;
+        QTest::newRow("fractions") << "2.9"
+                                   << "1.9" << false << 2 + 1 * (2 + 2);
+        QTest::newRow("empty boxes") << ""
+                                     << "" << false << 2;
     }
 
     void tableFromTypedSizes()

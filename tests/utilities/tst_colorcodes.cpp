@@ -12,9 +12,8 @@ namespace {
 // Channels within one unit, as the tint and shade bands allow.
 bool nearlyEqual(ColorValue actual, ColorValue expected)
 {
-    return qAbs(redOf(actual) - redOf(expected)) <= 1
-        && qAbs(greenOf(actual) - greenOf(expected)) <= 1
-        && qAbs(blueOf(actual) - blueOf(expected)) <= 1;
+    return qAbs(redOf(actual) - redOf(expected)) <= 1 && qAbs(greenOf(actual) - greenOf(expected)) <= 1
+           && qAbs(blueOf(actual) - blueOf(expected)) <= 1;
 }
 
 } // namespace
@@ -56,14 +55,22 @@ void TestColorCodes::codes_data()
     QTest::addColumn<QString>("decimal");
     QTest::addColumn<QString>("web");
 
-    QTest::newRow("black") << 0 << 0 << 0 << " 0, 0, 0" << "000000";
-    QTest::newRow("15") << 15 << 15 << 15 << " 15, 15, 15" << "0F0F0F";
-    QTest::newRow("16") << 16 << 16 << 16 << " 16, 16, 16" << "101010";
-    QTest::newRow("white") << 255 << 255 << 255 << " 255, 255, 255" << "FFFFFF";
-    QTest::newRow("orange") << 255 << 128 << 0 << " 255, 128, 0" << "FF8000";
-    QTest::newRow("leading zeros") << 10 << 11 << 12 << " 10, 11, 12" << "0A0B0C";
-    QTest::newRow("channel order") << 0 << 15 << 255 << " 0, 15, 255" << "000FFF";
-    QTest::newRow("mixed edges") << 255 << 16 << 15 << " 255, 16, 15" << "FF100F";
+    QTest::newRow("black") << 0 << 0 << 0 << " 0, 0, 0"
+                           << "000000";
+    QTest::newRow("15") << 15 << 15 << 15 << " 15, 15, 15"
+                        << "0F0F0F";
+    QTest::newRow("16") << 16 << 16 << 16 << " 16, 16, 16"
+                        << "101010";
+    QTest::newRow("white") << 255 << 255 << 255 << " 255, 255, 255"
+                           << "FFFFFF";
+    QTest::newRow("orange") << 255 << 128 << 0 << " 255, 128, 0"
+                            << "FF8000";
+    QTest::newRow("leading zeros") << 10 << 11 << 12 << " 10, 11, 12"
+                                   << "0A0B0C";
+    QTest::newRow("channel order") << 0 << 15 << 255 << " 0, 15, 255"
+                                   << "000FFF";
+    QTest::newRow("mixed edges") << 255 << 16 << 15 << " 255, 16, 15"
+                                 << "FF100F";
 }
 
 void TestColorCodes::codes()
@@ -84,9 +91,7 @@ void TestColorCodes::readTypedCode_data()
     QTest::addColumn<std::optional<ColorValue>>("expected");
 
     const std::optional<ColorValue> refused;
-    const auto rgb = [](int r, int g, int b) {
-        return std::optional<ColorValue>(colorFromChannels(r, g, b));
-    };
+    const auto rgb = [](int r, int g, int b) { return std::optional<ColorValue>(colorFromChannels(r, g, b)); };
     QTest::newRow("lower-case web") << "ff8000" << rgb(255, 128, 0);
     QTest::newRow("upper-case web") << "FF8000" << rgb(255, 128, 0);
     QTest::newRow("leading zeros") << "0A0B0C" << rgb(10, 11, 12);
@@ -129,13 +134,27 @@ void TestColorCodes::swatches_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("codes");
 
-    QTest::newRow("1") << 0 << "FF0000 FFFF00 00FF00 00FFFF 0000FF FF00FF FFFFFF EDEDED E5E5E5 DCDCDC D2D2D2 C9C9C9 BFBFBF B5B5B5 AAAAAA A0A0A0 CDAA72 986C34";
-    QTest::newRow("2") << 1 << "E60013 FFF000 009945 00A0E9 1B2188 E4007E 959595 898989 7C7C7C 6F6F6F 626262 535353 434343 323232 1B1B1B 000000 B38851 80511A";
-    QTest::newRow("3") << 2 << "F39B75 F6B380 F9CD89 FFF79A CCE199 ACD599 8AC897 84CCC9 7FCDF2 89ACD9 8E97CB 9283BC AC88BC C590BF F19FC2 F29C9E CFBEA3 6A3908";
-    QTest::newRow("4") << 3 << "EC6940 F29049 F7B451 FFF45C B3D466 81C269 36B16C 15B5B3 00B6EE 4889C9 566EB3 5F519F 8957A1 AF5DA1 EB67A1 EA6977 A4937B 000000";
-    QTest::newRow("5") << 4 << "E60013 EC5F00 F49800 FFF000 91C31D 22AB37 009945 009D95 00A0E9 0069B7 00469C 1B2188 611986 940583 E4007E E50050 7F6B59 000000";
-    QTest::newRow("6") << 5 << "A40002 A64300 AC6B00 B7AB00 658C0C 0C7D26 007132 00736D 0075A9 004A85 002E72 130A63 450062 69005F A4005B A30037 5B483D 000000";
-    QTest::newRow("7") << 6 << "7D0000 7F2E00 844E00 8C8100 486B00 005E16 005620 005852 005A83 003467 001C58 03004C 31004A 500047 7E0043 7E0023 362F2C 000000";
+    QTest::newRow("1") << 0
+                       << "FF0000 FFFF00 00FF00 00FFFF 0000FF FF00FF FFFFFF EDEDED E5E5E5 DCDCDC D2D2D2 C9C9C9 BFBFBF "
+                          "B5B5B5 AAAAAA A0A0A0 CDAA72 986C34";
+    QTest::newRow("2") << 1
+                       << "E60013 FFF000 009945 00A0E9 1B2188 E4007E 959595 898989 7C7C7C 6F6F6F 626262 535353 434343 "
+                          "323232 1B1B1B 000000 B38851 80511A";
+    QTest::newRow("3") << 2
+                       << "F39B75 F6B380 F9CD89 FFF79A CCE199 ACD599 8AC897 84CCC9 7FCDF2 89ACD9 8E97CB 9283BC AC88BC "
+                          "C590BF F19FC2 F29C9E CFBEA3 6A3908";
+    QTest::newRow("4") << 3
+                       << "EC6940 F29049 F7B451 FFF45C B3D466 81C269 36B16C 15B5B3 00B6EE 4889C9 566EB3 5F519F 8957A1 "
+                          "AF5DA1 EB67A1 EA6977 A4937B 000000";
+    QTest::newRow("5") << 4
+                       << "E60013 EC5F00 F49800 FFF000 91C31D 22AB37 009945 009D95 00A0E9 0069B7 00469C 1B2188 611986 "
+                          "940583 E4007E E50050 7F6B59 000000";
+    QTest::newRow("6") << 5
+                       << "A40002 A64300 AC6B00 B7AB00 658C0C 0C7D26 007132 00736D 0075A9 004A85 002E72 130A63 450062 "
+                          "69005F A4005B A30037 5B483D 000000";
+    QTest::newRow("7") << 6
+                       << "7D0000 7F2E00 844E00 8C8100 486B00 005E16 005620 005852 005A83 003467 001C58 03004C 31004A "
+                          "500047 7E0043 7E0023 362F2C 000000";
 }
 
 void TestColorCodes::swatches()
@@ -197,8 +216,7 @@ void TestColorCodes::hueRunStaysSaturatedAndSmooth()
         const int channels[] = {redOf(pure), greenOf(pure), blueOf(pure)};
         QCOMPARE(*std::max_element(std::begin(channels), std::end(channels)), 255);
         QCOMPARE(*std::min_element(std::begin(channels), std::end(channels)), 0);
-        QVERIFY2(qAbs(redOf(pure) - redOf(previous)) <= 8
-                     && qAbs(greenOf(pure) - greenOf(previous)) <= 8
+        QVERIFY2(qAbs(redOf(pure) - redOf(previous)) <= 8 && qAbs(greenOf(pure) - greenOf(previous)) <= 8
                      && qAbs(blueOf(pure) - blueOf(previous)) <= 8,
                  qPrintable(QStringLiteral("column %1: %2").arg(x).arg(webCode(pure))));
         previous = pure;

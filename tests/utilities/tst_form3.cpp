@@ -1,7 +1,7 @@
-#include "support/WindowInvariants.h"
-#include "support/FakeHost.h"
 #include "ColorCodes.h"
 #include "Form3.h"
+#include "support/FakeHost.h"
+#include "support/WindowInvariants.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -53,7 +53,8 @@ private slots:
     void closingDiscardsReopeningStartsAfresh();
 
 private:
-    template <typename T> T *control(const char *name) const
+    template<typename T>
+    T *control(const char *name) const
     {
         T *found = form_->findChild<T *>(QLatin1String(name));
         if (!found)
@@ -63,14 +64,8 @@ private:
     QWidget *space() const { return control<QWidget>("Space"); }
     QScrollBar *bar(const char *name) const { return control<QScrollBar>(name); }
     QString text(const char *name) const { return control<QLabel>(name)->text(); }
-    QColor background(const char *name) const
-    {
-        return control<QWidget>(name)->palette().color(QPalette::Window);
-    }
-    QColor textColour(const char *name) const
-    {
-        return control<QWidget>(name)->palette().color(QPalette::WindowText);
-    }
+    QColor background(const char *name) const { return control<QWidget>(name)->palette().color(QPalette::Window); }
+    QColor textColour(const char *name) const { return control<QWidget>(name)->palette().color(QPalette::WindowText); }
     void moveOver(QPoint pos, Qt::MouseButtons buttons);
     void dragThumb(QScrollBar *bar, int dx);
     void verifyShown(int target, ColorValue color);
@@ -95,8 +90,7 @@ void TestForm3::cleanup()
 // A pointer movement with exactly these buttons held, delivered to the field's handler.
 void TestForm3::moveOver(QPoint pos, Qt::MouseButtons buttons)
 {
-    QMouseEvent move(QEvent::MouseMove, pos, space()->mapToGlobal(pos), Qt::NoButton, buttons,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pos, space()->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(space(), &move);
 }
 
@@ -113,10 +107,8 @@ void TestForm3::dragThumb(QScrollBar *bar, int dx)
     option.sliderValue = bar->value();
     option.singleStep = bar->singleStep();
     option.pageStep = bar->pageStep();
-    const QPoint thumb = bar->style()
-                             ->subControlRect(QStyle::CC_ScrollBar, &option,
-                                              QStyle::SC_ScrollBarSlider, bar)
-                             .center();
+    const QPoint thumb =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
     QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
     QTest::mouseMove(bar, thumb + QPoint(dx / 2, 0));
     QTest::mouseMove(bar, thumb + QPoint(dx, 0));
@@ -177,33 +169,60 @@ void TestForm3::captions_data()
     QTest::newRow("Label1") << "Label1"
                             << "Используйте левую кнопку для выбора цвета шрифта, а правую - для "
                                "выбора цвета фона.";
-    QTest::newRow("Space") << "Space" << "";
-    QTest::newRow("Frame1") << "Frame1" << "Обратный перевод";
-    QTest::newRow("CIT") << "CIT" << "000000";
-    QTest::newRow("Command5") << "Command5" << "В цвет текста";
-    QTest::newRow("Command6") << "Command6" << "В цвет фона";
-    QTest::newRow("Label4") << "Label4" << "Пример текста:";
-    QTest::newRow("Prim1") << "Prim1" << "";
-    QTest::newRow("Prim2") << "Prim2" << "Заголовок";
-    QTest::newRow("Prim3") << "Prim3" << "Текст на странице.";
-    QTest::newRow("Label2") << "Label2" << "Цвет 1 - шрифт";
-    QTest::newRow("Color1") << "Color1" << "";
-    QTest::newRow("R1") << "R1" << "";
-    QTest::newRow("G1") << "G1" << "";
-    QTest::newRow("B1") << "B1" << "";
-    QTest::newRow("RGB1") << "RGB1" << "";
-    QTest::newRow("Command1") << "Command1" << "->";
-    QTest::newRow("WEB1") << "WEB1" << "";
-    QTest::newRow("Command2") << "Command2" << "->";
-    QTest::newRow("Label3") << "Label3" << "Цвет 2 - фон";
-    QTest::newRow("Color2") << "Color2" << "";
-    QTest::newRow("R2") << "R2" << "";
-    QTest::newRow("G2") << "G2" << "";
-    QTest::newRow("B2") << "B2" << "";
-    QTest::newRow("RGB2") << "RGB2" << "";
-    QTest::newRow("Command3") << "Command3" << "->";
-    QTest::newRow("WEB2") << "WEB2" << "";
-    QTest::newRow("Command4") << "Command4" << "->";
+    QTest::newRow("Space") << "Space"
+                           << "";
+    QTest::newRow("Frame1") << "Frame1"
+                            << "Обратный перевод";
+    QTest::newRow("CIT") << "CIT"
+                         << "000000";
+    QTest::newRow("Command5") << "Command5"
+                              << "В цвет текста";
+    QTest::newRow("Command6") << "Command6"
+                              << "В цвет фона";
+    QTest::newRow("Label4") << "Label4"
+                            << "Пример текста:";
+    QTest::newRow("Prim1") << "Prim1"
+                           << "";
+    QTest::newRow("Prim2") << "Prim2"
+                           << "Заголовок";
+    QTest::newRow("Prim3") << "Prim3"
+                           << "Текст на странице.";
+    QTest::newRow("Label2") << "Label2"
+                            << "Цвет 1 - шрифт";
+    QTest::newRow("Color1") << "Color1"
+                            << "";
+    QTest::newRow("R1") << "R1"
+                        << "";
+    QTest::newRow("G1") << "G1"
+                        << "";
+    QTest::newRow("B1") << "B1"
+                        << "";
+    QTest::newRow("RGB1") << "RGB1"
+                          << "";
+    QTest::newRow("Command1") << "Command1"
+                              << "->";
+    QTest::newRow("WEB1") << "WEB1"
+                          << "";
+    QTest::newRow("Command2") << "Command2"
+                              << "->";
+    QTest::newRow("Label3") << "Label3"
+                            << "Цвет 2 - фон";
+    QTest::newRow("Color2") << "Color2"
+                            << "";
+    QTest::newRow("R2") << "R2"
+                        << "";
+    QTest::newRow("G2") << "G2"
+                        << "";
+    QTest::newRow("B2") << "B2"
+                        << "";
+    QTest::newRow("RGB2") << "RGB2"
+                          << "";
+    QTest::newRow("Command3") << "Command3"
+                              << "->";
+    QTest::newRow("WEB2") << "WEB2"
+                          << "";
+    QTest::newRow("Command4") << "Command4"
+                              << "->";
     QTest::newRow("Label5") << "Label5"
                             << "Нажатие кнопки со стелкой приведет к передаче кода цвета в Буфер "
                                "обмена";
@@ -269,8 +288,7 @@ void TestForm3::typedCode()
         cleanup();
         init();
         control<QLineEdit>("CIT")->setText(typed);
-        QTest::mouseClick(control<QPushButton>(target == 1 ? "Command5" : "Command6"),
-                          Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(target == 1 ? "Command5" : "Command6"), Qt::LeftButton);
         QCOMPARE(control<QLineEdit>("CIT")->text(), typed);
         if (!recognised) {
             QCOMPARE(host_.messages.size(), 1);
@@ -300,33 +318,35 @@ void TestForm3::pick_data()
     QTest::addColumn<bool>("refreshed");
 
     const Qt::MouseButtons none;
-    QTest::newRow("left on red") << true << Qt::MouseButtons(Qt::LeftButton) << QPoint(5, 5)
-                                 << "FF0000" << "face" << true;
-    QTest::newRow("right on white") << true << Qt::MouseButtons(Qt::RightButton)
-                                    << QPoint(6 * 11 + 5, 5) << "face" << "FFFFFF" << true;
-    QTest::newRow("middle") << true << Qt::MouseButtons(Qt::MiddleButton) << QPoint(5, 5)
-                            << "face" << "face" << true;
-    QTest::newRow("move, no button") << false << none << QPoint(5, 5) << "face" << "face" << true;
-    QTest::newRow("move, left held") << false << Qt::MouseButtons(Qt::LeftButton)
-                                     << QPoint(11 + 5, 5) << "FFFF00" << "face" << true;
-    QTest::newRow("move, right held") << false << Qt::MouseButtons(Qt::RightButton)
-                                      << QPoint(2 * 11 + 5, 5) << "face" << "00FF00" << true;
-    QTest::newRow("move, both held") << false << (Qt::LeftButton | Qt::RightButton)
-                                     << QPoint(5, 5) << "face" << "face" << true;
-    QTest::newRow("move, left and middle held") << false << (Qt::LeftButton | Qt::MiddleButton)
-                                                << QPoint(5, 5) << "face" << "face" << true;
-    QTest::newRow("last pickable column") << true << Qt::MouseButtons(Qt::LeftButton)
-                                          << QPoint(198, 5) << "000000" << "face" << true;
-    QTest::newRow("last pickable row") << true << Qt::MouseButtons(Qt::RightButton)
-                                       << QPoint(0, 132) << "face" << "330100" << true;
-    QTest::newRow("hidden column") << true << Qt::MouseButtons(Qt::LeftButton) << QPoint(199, 5)
-                                   << "face" << "face" << false;
-    QTest::newRow("hidden row") << true << Qt::MouseButtons(Qt::LeftButton) << QPoint(5, 133)
-                                << "face" << "face" << false;
-    QTest::newRow("on the border") << true << Qt::MouseButtons(Qt::LeftButton) << QPoint(-1, 5)
-                                   << "face" << "face" << false;
-    QTest::newRow("move above the field") << false << none << QPoint(5, -2) << "face" << "face"
-                                          << false;
+    QTest::newRow("left on red") << true << Qt::MouseButtons(Qt::LeftButton) << QPoint(5, 5) << "FF0000"
+                                 << "face" << true;
+    QTest::newRow("right on white") << true << Qt::MouseButtons(Qt::RightButton) << QPoint(6 * 11 + 5, 5) << "face"
+                                    << "FFFFFF" << true;
+    QTest::newRow("middle") << true << Qt::MouseButtons(Qt::MiddleButton) << QPoint(5, 5) << "face"
+                            << "face" << true;
+    QTest::newRow("move, no button") << false << none << QPoint(5, 5) << "face"
+                                     << "face" << true;
+    QTest::newRow("move, left held") << false << Qt::MouseButtons(Qt::LeftButton) << QPoint(11 + 5, 5) << "FFFF00"
+                                     << "face" << true;
+    QTest::newRow("move, right held") << false << Qt::MouseButtons(Qt::RightButton) << QPoint(2 * 11 + 5, 5) << "face"
+                                      << "00FF00" << true;
+    QTest::newRow("move, both held") << false << (Qt::LeftButton | Qt::RightButton) << QPoint(5, 5) << "face"
+                                     << "face" << true;
+    QTest::newRow("move, left and middle held")
+        << false << (Qt::LeftButton | Qt::MiddleButton) << QPoint(5, 5) << "face"
+        << "face" << true;
+    QTest::newRow("last pickable column") << true << Qt::MouseButtons(Qt::LeftButton) << QPoint(198, 5) << "000000"
+                                          << "face" << true;
+    QTest::newRow("last pickable row") << true << Qt::MouseButtons(Qt::RightButton) << QPoint(0, 132) << "face"
+                                       << "330100" << true;
+    QTest::newRow("hidden column") << true << Qt::MouseButtons(Qt::LeftButton) << QPoint(199, 5) << "face"
+                                   << "face" << false;
+    QTest::newRow("hidden row") << true << Qt::MouseButtons(Qt::LeftButton) << QPoint(5, 133) << "face"
+                                << "face" << false;
+    QTest::newRow("on the border") << true << Qt::MouseButtons(Qt::LeftButton) << QPoint(-1, 5) << "face"
+                                   << "face" << false;
+    QTest::newRow("move above the field") << false << none << QPoint(5, -2) << "face"
+                                          << "face" << false;
 }
 
 void TestForm3::pick()
@@ -426,10 +446,14 @@ void TestForm3::arrowButtonsCopyTheCodeFields_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("copied");
 
-    QTest::newRow("Command1: RGB1") << "Command1" << " 255, 128, 0";
-    QTest::newRow("Command2: WEB1") << "Command2" << "FF8000";
-    QTest::newRow("Command3: RGB2") << "Command3" << " 10, 11, 12";
-    QTest::newRow("Command4: WEB2") << "Command4" << "0A0B0C";
+    QTest::newRow("Command1: RGB1") << "Command1"
+                                    << " 255, 128, 0";
+    QTest::newRow("Command2: WEB1") << "Command2"
+                                    << "FF8000";
+    QTest::newRow("Command3: RGB2") << "Command3"
+                                    << " 10, 11, 12";
+    QTest::newRow("Command4: WEB2") << "Command4"
+                                    << "0A0B0C";
 }
 
 void TestForm3::arrowButtonsCopyTheCodeFields()

@@ -1,6 +1,6 @@
-#include "support/WindowInvariants.h"
-#include "support/FakeHost.h"
 #include "Form4.h"
+#include "support/FakeHost.h"
+#include "support/WindowInvariants.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,31 +134,56 @@ void TestForm4::fileButtonKeepsPreviousChoiceOnCancel()
 
 void TestForm4::ok_data()
 {
-    QTest::addColumn<QString>("picture");   // under the temporary folder
-    QTest::addColumn<QString>("folder");    // Text2
-    QTest::addColumn<QString>("name");      // Text3, empty: as chosen
-    QTest::addColumn<QString>("comment");   // Text4
+    QTest::addColumn<QString>("picture"); // under the temporary folder
+    QTest::addColumn<QString>("folder");  // Text2
+    QTest::addColumn<QString>("name");    // Text3, empty: as chosen
+    QTest::addColumn<QString>("comment"); // Text4
     QTest::addColumn<QStringList>("prompts");
-    QTest::addColumn<QString>("tag");       // empty: nothing on the clipboard
-    QTest::addColumn<QString>("copy");      // under the page folder, empty: no new file
+    QTest::addColumn<QString>("tag");  // empty: nothing on the clipboard
+    QTest::addColumn<QString>("copy"); // under the page folder, empty: no new file
 
-    QTest::newRow("default folder") << "pics/logo.gif" << "." << "" << ""
-        << QStringList{done} << "<IMG src=\"./logo.gif\">" << "logo.gif";
-    QTest::newRow("changed name") << "pics/logo.gif" << "images" << "new.gif" << "Логотип"
-        << QStringList{done} << "<IMG src=\"images/new.gif\" alt=\"Логотип\">" << "images/new.gif";
-    QTest::newRow("upper-case extension") << "pics/PHOTO.JPG" << "images" << "" << ""
-        << QStringList{done} << "<IMG src=\"images/PHOTO.JPG\">" << "images/PHOTO.JPG";
-    QTest::newRow("already in place, other case") << "site/images/in.png" << "images" << "IN.PNG" << ""
-        << QStringList{inPlace, done} << "<IMG src=\"images/IN.PNG\">" << "";
-    QTest::newRow("missing folder") << "pics/logo.gif" << "nothere" << "" << "x"
-        << QStringList{notCopied} << "" << "";
-    QTest::newRow("empty folder: page folder, path from /") << "pics/logo.gif" << "" << "" << ""
-        << QStringList{noFolder, done} << "<IMG src=\"/logo.gif\">" << "logo.gif";
-    QTest::newRow("empty name") << "pics/logo.gif" << "images" << "-" << ""
-        << QStringList{notCopied} << "" << "";
-    QTest::newRow("quotes escaped") << "pics/logo.gif" << "." << "a\"b.gif" << "the \"best\""
-        << QStringList{done} << "<IMG src=\"./a&quot;b.gif\" alt=\"the &quot;best&quot;\">"
-        << "a\"b.gif";
+    QTest::newRow("default folder") << "pics/logo.gif"
+                                    << "."
+                                    << ""
+                                    << "" << QStringList{done} << "<IMG src=\"./logo.gif\">"
+                                    << "logo.gif";
+    QTest::newRow("changed name") << "pics/logo.gif"
+                                  << "images"
+                                  << "new.gif"
+                                  << "Логотип" << QStringList{done} << "<IMG src=\"images/new.gif\" alt=\"Логотип\">"
+                                  << "images/new.gif";
+    QTest::newRow("upper-case extension") << "pics/PHOTO.JPG"
+                                          << "images"
+                                          << ""
+                                          << "" << QStringList{done} << "<IMG src=\"images/PHOTO.JPG\">"
+                                          << "images/PHOTO.JPG";
+    QTest::newRow("already in place, other case") << "site/images/in.png"
+                                                  << "images"
+                                                  << "IN.PNG"
+                                                  << "" << QStringList{inPlace, done} << "<IMG src=\"images/IN.PNG\">"
+                                                  << "";
+    QTest::newRow("missing folder") << "pics/logo.gif"
+                                    << "nothere"
+                                    << ""
+                                    << "x" << QStringList{notCopied} << ""
+                                    << "";
+    QTest::newRow("empty folder: page folder, path from /")
+        << "pics/logo.gif"
+        << ""
+        << ""
+        << "" << QStringList{noFolder, done} << "<IMG src=\"/logo.gif\">"
+        << "logo.gif";
+    QTest::newRow("empty name") << "pics/logo.gif"
+                                << "images"
+                                << "-"
+                                << "" << QStringList{notCopied} << ""
+                                << "";
+    QTest::newRow("quotes escaped") << "pics/logo.gif"
+                                    << "."
+                                    << "a\"b.gif"
+                                    << "the \"best\"" << QStringList{done}
+                                    << "<IMG src=\"./a&quot;b.gif\" alt=\"the &quot;best&quot;\">"
+                                    << "a\"b.gif";
 }
 
 void TestForm4::ok()

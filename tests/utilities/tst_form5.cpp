@@ -1,6 +1,6 @@
-#include "support/WindowInvariants.h"
-#include "support/FakeHost.h"
 #include "Form5.h"
+#include "support/FakeHost.h"
+#include "support/WindowInvariants.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -97,8 +97,7 @@ void TestForm5::opensWithInitialContents()
             w = w->nextInFocusChain();
         order << w->objectName();
     }
-    QCOMPARE(order, (QStringList{"Text1", "Text2", "Text3", "Text4", "Text5", "Text6",
-                                 "Command2", "Command1"}));
+    QCOMPARE(order, (QStringList{"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Command2", "Command1"}));
 }
 
 void TestForm5::create_data()
@@ -108,48 +107,46 @@ void TestForm5::create_data()
     QTest::addColumn<QString>("table");
 
     QTest::newRow("initial contents, byte for byte") << initialTexts << QStringList{created}
-        << "<table border=1>\r\n"
-           "    <tr>\r\n"
-           "        <td>1-1</td>\r\n"
-           "        <td>2-1</td>\r\n"
-           "    </tr>\r\n"
-           "    <tr>\r\n"
-           "        <td>1-2</td>\r\n"
-           "        <td>2-2</td>\r\n"
-           "    </tr>\r\n"
-           "</table>\r\n";
-    QTest::newRow("Text1 gives cells per row") << QStringList{"3", "1", "", "", "", "1"}
-        << QStringList{created}
+                                                     << "<table border=1>\r\n"
+                                                        "    <tr>\r\n"
+                                                        "        <td>1-1</td>\r\n"
+                                                        "        <td>2-1</td>\r\n"
+                                                        "    </tr>\r\n"
+                                                        "    <tr>\r\n"
+                                                        "        <td>1-2</td>\r\n"
+                                                        "        <td>2-2</td>\r\n"
+                                                        "    </tr>\r\n"
+                                                        "</table>\r\n";
+    QTest::newRow("Text1 gives cells per row")
+        << QStringList{"3", "1", "", "", "", "1"} << QStringList{created}
         << "<table border=1>\r\n    <tr>\r\n"
            "        <td>1-1</td>\r\n        <td>2-1</td>\r\n        <td>3-1</td>\r\n"
            "    </tr>\r\n</table>\r\n";
-    QTest::newRow("Text2 gives rows") << QStringList{"1", "3", "", "", "", "1"}
-        << QStringList{created}
-        << "<table border=1>\r\n"
-           "    <tr>\r\n        <td>1-1</td>\r\n    </tr>\r\n"
-           "    <tr>\r\n        <td>1-2</td>\r\n    </tr>\r\n"
-           "    <tr>\r\n        <td>1-3</td>\r\n    </tr>\r\n</table>\r\n";
-    QTest::newRow("attribute boxes empty") << QStringList{"1", "1", "", "", "", ""}
-        << QStringList{created}
+    QTest::newRow("Text2 gives rows") << QStringList{"1", "3", "", "", "", "1"} << QStringList{created}
+                                      << "<table border=1>\r\n"
+                                         "    <tr>\r\n        <td>1-1</td>\r\n    </tr>\r\n"
+                                         "    <tr>\r\n        <td>1-2</td>\r\n    </tr>\r\n"
+                                         "    <tr>\r\n        <td>1-3</td>\r\n    </tr>\r\n</table>\r\n";
+    QTest::newRow("attribute boxes empty")
+        << QStringList{"1", "1", "", "", "", ""} << QStringList{created}
         << "<table>\r\n    <tr>\r\n        <td>1-1</td>\r\n    </tr>\r\n</table>\r\n";
-    QTest::newRow("all boxes filled") << QStringList{"1", "1", "#FFFFFF", "black", "4", "2"}
-        << QStringList{created}
-        << "<table bgcolor=black cellspacing=4 border=2>\r\n    <tr>\r\n"
-           "        <td bgcolor=#FFFFFF>1-1</td>\r\n    </tr>\r\n</table>\r\n";
-    QTest::newRow("abc cells: rows without cells") << QStringList{"abc", "2", "", "", "", "1"}
-        << QStringList{sizeWarning, created}
+    QTest::newRow("all boxes filled") << QStringList{"1", "1", "#FFFFFF", "black", "4", "2"} << QStringList{created}
+                                      << "<table bgcolor=black cellspacing=4 border=2>\r\n    <tr>\r\n"
+                                         "        <td bgcolor=#FFFFFF>1-1</td>\r\n    </tr>\r\n</table>\r\n";
+    QTest::newRow("abc cells: rows without cells")
+        << QStringList{"abc", "2", "", "", "", "1"} << QStringList{sizeWarning, created}
         << "<table border=1>\r\n    <tr>\r\n    </tr>\r\n    <tr>\r\n    </tr>\r\n</table>\r\n";
-    QTest::newRow("abc both: warned twice, no rows") << QStringList{"abc", "abc", "", "", "", "1"}
-        << QStringList{sizeWarning, sizeWarning, created}
+    QTest::newRow("abc both: warned twice, no rows")
+        << QStringList{"abc", "abc", "", "", "", "1"} << QStringList{sizeWarning, sizeWarning, created}
         << "<table border=1>\r\n</table>\r\n";
-    QTest::newRow("fraction is a number, rounded down") << QStringList{"1.9", "+1", "", "", "", ""}
-        << QStringList{created}
+    QTest::newRow("fraction is a number, rounded down")
+        << QStringList{"1.9", "+1", "", "", "", ""} << QStringList{created}
         << "<table>\r\n    <tr>\r\n        <td>1-1</td>\r\n    </tr>\r\n</table>\r\n";
-    QTest::newRow("number with tail warns, reads its start") << QStringList{"1", "1x", "", "", "", ""}
-        << QStringList{sizeWarning, created}
+    QTest::newRow("number with tail warns, reads its start")
+        << QStringList{"1", "1x", "", "", "", ""} << QStringList{sizeWarning, created}
         << "<table>\r\n    <tr>\r\n        <td>1-1</td>\r\n    </tr>\r\n</table>\r\n";
-    QTest::newRow("negative rows") << QStringList{"2", "-1", "", "", "", ""}
-        << QStringList{created} << "<table>\r\n</table>\r\n";
+    QTest::newRow("negative rows") << QStringList{"2", "-1", "", "", "", ""} << QStringList{created}
+                                   << "<table>\r\n</table>\r\n";
 }
 
 void TestForm5::create()
@@ -178,10 +175,8 @@ void TestForm5::tooLargeTableIsRefused_data()
     QTest::addColumn<QStringList>("prompts");
 
     QTest::newRow("past the bound") << QStringList{"1001", "1000"} << QStringList{tooLarge};
-    QTest::newRow("too many digits") << QStringList{"99999999999999999999", "2"}
-                                     << QStringList{tooLarge};
-    QTest::newRow("many empty rows") << QStringList{"abc", "5000000"}
-                                     << QStringList{sizeWarning, tooLarge};
+    QTest::newRow("too many digits") << QStringList{"99999999999999999999", "2"} << QStringList{tooLarge};
+    QTest::newRow("many empty rows") << QStringList{"abc", "5000000"} << QStringList{sizeWarning, tooLarge};
 }
 
 void TestForm5::tooLargeTableIsRefused()

@@ -29,19 +29,33 @@ void TestImageTag::tag_data()
     QTest::addColumn<QString>("comment");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("with comment") << "images" << "logo.gif" << "Логотип"
+    QTest::newRow("with comment") << "images"
+                                  << "logo.gif"
+                                  << "Логотип"
                                   << "<IMG src=\"images/logo.gif\" alt=\"Логотип\">";
-    QTest::newRow("empty comment has no alt") << "images" << "logo.gif" << ""
+    QTest::newRow("empty comment has no alt") << "images"
+                                              << "logo.gif"
+                                              << ""
                                               << "<IMG src=\"images/logo.gif\">";
-    QTest::newRow("dot folder") << "." << "a.png" << "" << "<IMG src=\"./a.png\">";
-    QTest::newRow("empty folder starts at slash") << "" << "a.png" << ""
+    QTest::newRow("dot folder") << "."
+                                << "a.png"
+                                << ""
+                                << "<IMG src=\"./a.png\">";
+    QTest::newRow("empty folder starts at slash") << ""
+                                                  << "a.png"
+                                                  << ""
                                                   << "<IMG src=\"/a.png\">";
-    QTest::newRow("blank comment counts") << "." << "a.png" << " "
+    QTest::newRow("blank comment counts") << "."
+                                          << "a.png"
+                                          << " "
                                           << "<IMG src=\"./a.png\" alt=\" \">";
-    QTest::newRow("quotes become &quot;")
-        << "my \"pics\"" << "a\".png" << "say \"hi\""
-        << "<IMG src=\"my &quot;pics&quot;/a&quot;.png\" alt=\"say &quot;hi&quot;\">";
-    QTest::newRow("nothing else escaped") << "a&b" << "<x>.png" << "'&amp;'"
+    QTest::newRow("quotes become &quot;") << "my \"pics\""
+                                          << "a\".png"
+                                          << "say \"hi\""
+                                          << "<IMG src=\"my &quot;pics&quot;/a&quot;.png\" alt=\"say &quot;hi&quot;\">";
+    QTest::newRow("nothing else escaped") << "a&b"
+                                          << "<x>.png"
+                                          << "'&amp;'"
                                           << "<IMG src=\"a&b/<x>.png\" alt=\"'&amp;'\">";
 }
 
@@ -62,15 +76,36 @@ void TestImageTag::targetPath_data()
     QTest::addColumn<QString>("workingDirectory");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("dot is the page folder") << "/site" << "." << "a.gif" << "/cwd" << "/site/a.gif";
-    QTest::newRow("relative folder") << "/site" << "img/x" << "a.gif" << "/cwd"
+    QTest::newRow("dot is the page folder") << "/site"
+                                            << "."
+                                            << "a.gif"
+                                            << "/cwd"
+                                            << "/site/a.gif";
+    QTest::newRow("relative folder") << "/site"
+                                     << "img/x"
+                                     << "a.gif"
+                                     << "/cwd"
                                      << "/site/img/x/a.gif";
-    QTest::newRow("used as typed") << "/site" << " ./img" << "a.gif" << "/cwd"
+    QTest::newRow("used as typed") << "/site"
+                                   << " ./img"
+                                   << "a.gif"
+                                   << "/cwd"
                                    << "/site/ ./img/a.gif";
-    QTest::newRow("empty folder") << "/site" << "" << "a.gif" << "/cwd" << "/site//a.gif";
-    QTest::newRow("root: working directory") << "/" << "img" << "a.gif" << "/cwd"
+    QTest::newRow("empty folder") << "/site"
+                                  << ""
+                                  << "a.gif"
+                                  << "/cwd"
+                                  << "/site//a.gif";
+    QTest::newRow("root: working directory") << "/"
+                                             << "img"
+                                             << "a.gif"
+                                             << "/cwd"
                                              << "/cwd/img/a.gif";
-    QTest::newRow("root: working directory at root") << "/" << "." << "a.gif" << "/" << "/a.gif";
+    QTest::newRow("root: working directory at root") << "/"
+                                                     << "."
+                                                     << "a.gif"
+                                                     << "/"
+                                                     << "/a.gif";
 }
 
 void TestImageTag::targetPath()
@@ -97,13 +132,20 @@ void TestImageTag::inPlace_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("expected");
 
-    QTest::newRow("same path") << "site/a.gif" << "site/a.gif" << true;
-    QTest::newRow("letter case ignored") << "site/PHOTO.JPG" << "site/photo.jpg" << true;
-    QTest::newRow("cyrillic case ignored") << "site/Фото.gif" << "site/фОТО.GIF" << true;
-    QTest::newRow("other spelling of one file") << "site/a.gif" << "site/./a.gif" << true;
-    QTest::newRow("other file") << "pics/a.gif" << "site/a.gif" << false;
-    QTest::newRow("missing files differ") << "pics/none.gif" << "site/none.gif" << false;
-    QTest::newRow("no source") << "" << "site/a.gif" << false;
+    QTest::newRow("same path") << "site/a.gif"
+                               << "site/a.gif" << true;
+    QTest::newRow("letter case ignored") << "site/PHOTO.JPG"
+                                         << "site/photo.jpg" << true;
+    QTest::newRow("cyrillic case ignored") << "site/Фото.gif"
+                                           << "site/фОТО.GIF" << true;
+    QTest::newRow("other spelling of one file") << "site/a.gif"
+                                                << "site/./a.gif" << true;
+    QTest::newRow("other file") << "pics/a.gif"
+                                << "site/a.gif" << false;
+    QTest::newRow("missing files differ") << "pics/none.gif"
+                                          << "site/none.gif" << false;
+    QTest::newRow("no source") << ""
+                               << "site/a.gif" << false;
 }
 
 void TestImageTag::inPlace()
@@ -117,9 +159,7 @@ void TestImageTag::inPlace()
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const auto full = [&](const QString &path) {
-        return path.isEmpty() ? path : dir.filePath(path);
-    };
+    const auto full = [&](const QString &path) { return path.isEmpty() ? path : dir.filePath(path); };
     QCOMPARE(pictureInPlace(full(source), full(target)), expected);
 }
 

@@ -89,8 +89,7 @@ void TestTableText::tooLarge_data()
     QTest::newRow("bound itself") << 1000 << 1000 << false;
     QTest::newRow("one past") << 1000001 << 1 << true;
     QTest::newRow("product past") << 1001 << 1000 << true;
-    QTest::newRow("largest ints") << std::numeric_limits<int>::max()
-                                  << std::numeric_limits<int>::max() << true;
+    QTest::newRow("largest ints") << std::numeric_limits<int>::max() << std::numeric_limits<int>::max() << true;
     QTest::newRow("no rows, any cells") << 0 << std::numeric_limits<int>::max() << false;
     QTest::newRow("negative rows") << -5 << 5000000 << false;
     QTest::newRow("empty rows count too") << 2000000 << 0 << true;
@@ -113,37 +112,35 @@ void TestTableText::text_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("cell colour alone") << 2 << 3 << QStringList{"#ABCDEF", "", "", ""}
-        << "<table>\r\n"
-           "    <tr>\r\n"
-           "        <td bgcolor=#ABCDEF>1-1</td>\r\n"
-           "        <td bgcolor=#ABCDEF>2-1</td>\r\n"
-           "        <td bgcolor=#ABCDEF>3-1</td>\r\n"
-           "    </tr>\r\n"
-           "    <tr>\r\n"
-           "        <td bgcolor=#ABCDEF>1-2</td>\r\n"
-           "        <td bgcolor=#ABCDEF>2-2</td>\r\n"
-           "        <td bgcolor=#ABCDEF>3-2</td>\r\n"
-           "    </tr>\r\n"
-           "</table>\r\n";
+                                       << "<table>\r\n"
+                                          "    <tr>\r\n"
+                                          "        <td bgcolor=#ABCDEF>1-1</td>\r\n"
+                                          "        <td bgcolor=#ABCDEF>2-1</td>\r\n"
+                                          "        <td bgcolor=#ABCDEF>3-1</td>\r\n"
+                                          "    </tr>\r\n"
+                                          "    <tr>\r\n"
+                                          "        <td bgcolor=#ABCDEF>1-2</td>\r\n"
+                                          "        <td bgcolor=#ABCDEF>2-2</td>\r\n"
+                                          "        <td bgcolor=#ABCDEF>3-2</td>\r\n"
+                                          "    </tr>\r\n"
+                                          "</table>\r\n";
     QTest::newRow("all attributes in order") << 1 << 1 << QStringList{"red", "#00FF00", "2", " "}
-        << "<table bgcolor=#00FF00 cellspacing=2 border= >\r\n"
-           "    <tr>\r\n"
-           "        <td bgcolor=red>1-1</td>\r\n"
-           "    </tr>\r\n"
-           "</table>\r\n";
+                                             << "<table bgcolor=#00FF00 cellspacing=2 border= >\r\n"
+                                                "    <tr>\r\n"
+                                                "        <td bgcolor=red>1-1</td>\r\n"
+                                                "    </tr>\r\n"
+                                                "</table>\r\n";
     QTest::newRow("no attributes") << 1 << 1 << QStringList{"", "", "", ""}
-        << "<table>\r\n    <tr>\r\n        <td>1-1</td>\r\n    </tr>\r\n</table>\r\n";
-    QTest::newRow("no rows") << 0 << 3 << QStringList{"", "", "", "1"}
-        << "<table border=1>\r\n</table>\r\n";
+                                   << "<table>\r\n    <tr>\r\n        <td>1-1</td>\r\n    </tr>\r\n</table>\r\n";
+    QTest::newRow("no rows") << 0 << 3 << QStringList{"", "", "", "1"} << "<table border=1>\r\n</table>\r\n";
     QTest::newRow("rows without cells") << 2 << -1 << QStringList{"", "", "", ""}
-        << "<table>\r\n    <tr>\r\n    </tr>\r\n    <tr>\r\n    </tr>\r\n</table>\r\n";
-    QTest::newRow("two-digit numbers") << 10 << 1 << QStringList{"", "", "", ""}
-        << [] {
-               QString t = "<table>\r\n";
-               for (int r = 1; r <= 10; ++r)
-                   t += QString("    <tr>\r\n        <td>1-%1</td>\r\n    </tr>\r\n").arg(r);
-               return t + "</table>\r\n";
-           }();
+                                        << "<table>\r\n    <tr>\r\n    </tr>\r\n    <tr>\r\n    </tr>\r\n</table>\r\n";
+    QTest::newRow("two-digit numbers") << 10 << 1 << QStringList{"", "", "", ""} << [] {
+        QString t = "<table>\r\n";
+        for (int r = 1; r <= 10; ++r)
+            t += QString("    <tr>\r\n        <td>1-%1</td>\r\n    </tr>\r\n").arg(r);
+        return t + "</table>\r\n";
+    }();
 }
 
 void TestTableText::text()

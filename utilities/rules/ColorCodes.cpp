@@ -57,7 +57,7 @@ int blueOf(ColorValue color)
 ColorValue colorFromChannels(int red, int green, int blue)
 {
     return ColorValue(boundedChannel(red)) | ColorValue(boundedChannel(green)) << 8
-        | ColorValue(boundedChannel(blue)) << 16;
+           | ColorValue(boundedChannel(blue)) << 16;
 }
 
 ColorValue colorFromQColor(const QColor &color)

@@ -25,8 +25,8 @@ QString imageTag(const QString &folder, const QString &name, const QString &comm
     return tag + QLatin1Char('>');
 }
 
-QString imageTargetPath(const QString &folderBox, const QString &relativeFolder,
-                        const QString &name, const QString &workingDirectory)
+QString imageTargetPath(const QString &folderBox, const QString &relativeFolder, const QString &name,
+                        const QString &workingDirectory)
 {
     const QLatin1Char slash('/');
     QString base = folderBox.endsWith(slash) ? workingDirectory : folderBox;
@@ -39,8 +39,8 @@ QString imageTargetPath(const QString &folderBox, const QString &relativeFolder,
 QList<FileFilter> pictureFilters()
 {
     return {{QStringLiteral("Графические файлы GIF, PNG, JPEG, BMP"),
-             {QStringLiteral("*.gif"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
-              QStringLiteral("*.bmp"), QStringLiteral("*.png")}}};
+             {QStringLiteral("*.gif"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp"),
+              QStringLiteral("*.png")}}};
 }
 
 bool pictureInPlace(const QString &source, const QString &target)

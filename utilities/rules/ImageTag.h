@@ -16,8 +16,8 @@ QString imageTag(const QString &folder, const QString &name, const QString &comm
 // box), the relative folder unless it is ".", and the name. When the folder box
 // ends with "/" (the root) the working directory is the base instead.
 // The relative folder is used as typed.
-QString imageTargetPath(const QString &folderBox, const QString &relativeFolder,
-                        const QString &name, const QString &workingDirectory);
+QString imageTargetPath(const QString &folderBox, const QString &relativeFolder, const QString &name,
+                        const QString &workingDirectory);
 
 // The filter of the picture file dialog.
 QList<FileFilter> pictureFilters();

@@ -89,4 +89,3 @@ QString tableText(const TableOptions &options)
 }
 
 } // namespace quillon
-

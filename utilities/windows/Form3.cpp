@@ -1,7 +1,7 @@
 #include "Form3.h"
 
-#include "Layout.h"
 #include "ColorPicture.h"
+#include "Layout.h"
 #include "PlacedControl.h"
 
 #include <QApplication>
@@ -47,15 +47,9 @@ protected:
         painter.drawImage(contentsRect().topLeft(), colorPicture());
     }
 
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_onPick(buttonState(event->button()), innerPosition(event));
-    }
+    void mousePressEvent(QMouseEvent *event) override { m_onPick(buttonState(event->button()), innerPosition(event)); }
 
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        m_onPick(buttonState(event->buttons()), innerPosition(event));
-    }
+    void mouseMoveEvent(QMouseEvent *event) override { m_onPick(buttonState(event->buttons()), innerPosition(event)); }
 
 private:
     QPoint innerPosition(const QMouseEvent *event) const
@@ -97,10 +91,8 @@ void setBar(QScrollBar *bar, int position)
 } // namespace
 
 Form3::Form3(Host &host, QWidget *parent)
-    : QWidget(parent, kToolWindowFlags),
-      m_host(host),
-      m_color1(colorFromQColor(QApplication::palette().color(QPalette::Window))),
-      m_color2(m_color1)
+    : QWidget(parent, kToolWindowFlags), m_host(host),
+      m_color1(colorFromQColor(QApplication::palette().color(QPalette::Window))), m_color2(m_color1)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Подбор цвета"));
@@ -110,33 +102,33 @@ Form3::Form3(Host &host, QWidget *parent)
     useDialogFace(this);
 
     placeLabel(this, "Label1",
-             QStringLiteral("Используйте левую кнопку для выбора цвета шрифта, а правую - для "
-                            "выбора цвета фона."), twipsRect(120, 0, 3495, 495));
+               QStringLiteral("Используйте левую кнопку для выбора цвета шрифта, а правую - для "
+                              "выбора цвета фона."),
+               twipsRect(120, 0, 3495, 495));
 
     auto *space = new ColorField(this, [this](int state, QPoint pos) { pick(state, pos); });
     space->setObjectName(QStringLiteral("Space"));
     space->setGeometry(twipsRect(360, 480, 3045, 2055));
 
-    auto *frame1 = placeControl<QGroupBox>(this, "Frame1", QStringLiteral("Обратный перевод"), 3720,
-                                           120, 2055, 1335);
+    auto *frame1 = placeControl<QGroupBox>(this, "Frame1", QStringLiteral("Обратный перевод"), 3720, 120, 2055, 1335);
     m_cit = placeControl<QLineEdit>(frame1, "CIT", QStringLiteral("000000"), 120, 240, 1695, 285);
-    auto *command5 = placeControl<QPushButton>(frame1, "Command5", QStringLiteral("В цвет текста"),
-                                             120, 600, 1815, 255);
-    auto *command6 = placeControl<QPushButton>(frame1, "Command6", QStringLiteral("В цвет фона"),
-                                             120, 960, 1815, 255);
+    auto *command5 =
+        placeControl<QPushButton>(frame1, "Command5", QStringLiteral("В цвет текста"), 120, 600, 1815, 255);
+    auto *command6 = placeControl<QPushButton>(frame1, "Command6", QStringLiteral("В цвет фона"), 120, 960, 1815, 255);
     connect(command5, &QPushButton::clicked, this, [this] { InputColor(1); });
     connect(command6, &QPushButton::clicked, this, [this] { InputColor(2); });
 
     placeLabel(this, "Label4", QStringLiteral("Пример текста:"), twipsRect(4080, 1560, 1455, 255));
     m_prim1 = addColorBox(this, "Prim1", twipsRect(3720, 1800, 2055, 735), toQColor(m_color2));
     m_prim2 = placeLabel(m_prim1, "Prim2", QStringLiteral("Заголовок"), twipsRect(0, 0, 2055, 375),
-                      Qt::AlignHCenter | Qt::AlignTop);
+                         Qt::AlignHCenter | Qt::AlignTop);
     QFont heading(QStringLiteral("Times New Roman"));
     heading.setStyleHint(QFont::Serif);
     heading.setPointSizeF(15.75);
     heading.setWeight(QFont::Normal);
     m_prim2->setFont(heading);
-    m_prim3 = placeLabel(m_prim1, "Prim3", QStringLiteral("Текст на странице."), twipsRect(0, 360, 2055, 615), Qt::AlignHCenter | Qt::AlignTop);
+    m_prim3 = placeLabel(m_prim1, "Prim3", QStringLiteral("Текст на странице."), twipsRect(0, 360, 2055, 615),
+                         Qt::AlignHCenter | Qt::AlignTop);
 
     m_row1 = addColorRow(1, QStringLiteral("Цвет 1 - шрифт"), 2640, m_color1);
 
@@ -148,8 +140,9 @@ Form3::Form3(Host &host, QWidget *parent)
     m_row2 = addColorRow(2, QStringLiteral("Цвет 2 - фон"), 3480, m_color2);
 
     placeLabel(this, "Label5",
-             QStringLiteral("Нажатие кнопки со стелкой приведет к передаче кода цвета в Буфер "
-                            "обмена"), twipsRect(0, 4140, 6015, 435));
+               QStringLiteral("Нажатие кнопки со стелкой приведет к передаче кода цвета в Буфер "
+                              "обмена"),
+               twipsRect(0, 4140, 6015, 435));
 }
 
 // Colour n's row: caption Label(n+1), box Color(n), bars R(n) G(n) B(n), code
@@ -160,8 +153,8 @@ Form3::ColorRow Form3::addColorRow(int number, const QString &caption, int top, 
     placeLabel(this, qPrintable(QStringLiteral("Label%1").arg(number + 1)), caption, twipsRect(120, top, 735, 615),
                Qt::AlignHCenter | Qt::AlignTop);
     ColorRow row;
-    row.box = addColorBox(this, qPrintable(QStringLiteral("Color") + n),
-                          twipsRect(960, top, 855, 615), toQColor(color));
+    row.box =
+        addColorBox(this, qPrintable(QStringLiteral("Color") + n), twipsRect(960, top, 855, 615), toQColor(color));
     row.red = addBar(QStringLiteral("R") + n, top);
     row.green = addBar(QStringLiteral("G") + n, top + 240);
     row.blue = addBar(QStringLiteral("B") + n, top + 480);
@@ -199,17 +192,14 @@ QLabel *Form3::addCodeField(const QString &name, int top)
 void Form3::addArrowButton(int number, int top, QLabel *codeField)
 {
     const QString name = QStringLiteral("Command%1").arg(number);
-    auto *button = placeControl<QPushButton>(this, qPrintable(name), QStringLiteral("->"), 5400,
-                                             top, 495, 255);
-    connect(button, &QPushButton::clicked, this,
-            [this, codeField] { m_host.setClipboardText(codeField->text()); });
+    auto *button = placeControl<QPushButton>(this, qPrintable(name), QStringLiteral("->"), 5400, top, 495, 255);
+    connect(button, &QPushButton::clicked, this, [this, codeField] { m_host.setClipboardText(codeField->text()); });
 }
 
 ColorValue Form3::ColorRow::fromBars() const
 {
     // sliderMoved comes before the dragged bar's value follows its thumb.
-    return colorFromChannels(red->sliderPosition(), green->sliderPosition(),
-                             blue->sliderPosition());
+    return colorFromChannels(red->sliderPosition(), green->sliderPosition(), blue->sliderPosition());
 }
 
 void Form3::ColorRow::show(ColorValue color) const
@@ -268,14 +258,9 @@ void Form3::pick(int buttonState, QPoint innerPos)
     if (!isPickable(innerPos))
         return;
     switch (pickTarget(buttonState)) {
-    case 1:
-        setColor1(pictureColorAt(innerPos));
-        break;
-    case 2:
-        setColor2(pictureColorAt(innerPos));
-        break;
-    default:
-        break;
+    case 1: setColor1(pictureColorAt(innerPos)); break;
+    case 2: setColor2(pictureColorAt(innerPos)); break;
+    default: break;
     }
     ApplyColor();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Host.h"
 #include "ColorCodes.h"
+#include "Host.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "Form4.h"
 
+#include "ImageTag.h"
 #include "Layout.h"
 #include "Paths.h"
-#include "ImageTag.h"
 #include "PlacedControl.h"
 
 #include <QLabel>
@@ -12,9 +12,7 @@
 namespace quillon {
 
 Form4::Form4(Host &host, std::function<QString()> folderBox, QWidget *parent)
-    : QWidget(parent, kToolWindowFlags),
-      m_host(host),
-      m_folderBox(std::move(folderBox))
+    : QWidget(parent, kToolWindowFlags), m_host(host), m_folderBox(std::move(folderBox))
 {
     setObjectName(QStringLiteral("Form4"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -22,22 +20,17 @@ Form4::Form4(Host &host, std::function<QString()> folderBox, QWidget *parent)
     setWindowTitle(QStringLiteral("Вставка  рисунка"));
     setFixedSize(twipsToPixels(4680), twipsToPixels(2745));
 
-    Label1 = placeControl<QLabel>(this, "Label1", QStringLiteral("Исходный файл рисунка"),
-                                  240, 60, 1995, 255);
+    Label1 = placeControl<QLabel>(this, "Label1", QStringLiteral("Исходный файл рисунка"), 240, 60, 1995, 255);
     Text1 = placeControl<QLineEdit>(this, "Text1", QString(), 240, 300, 3975, 315);
     Text1->setReadOnly(true);
     Text1->setStyleSheet(QStringLiteral("QLineEdit { background-color: rgb(239, 239, 239); }"));
-    Command1 = placeControl<QPushButton>(this, "Command1", QStringLiteral("..."),
-                                         4260, 240, 315, 435);
-    Label2 = placeControl<QLabel>(this, "Label2", QStringLiteral("Относительная папка"),
-                                  240, 660, 1995, 255);
+    Command1 = placeControl<QPushButton>(this, "Command1", QStringLiteral("..."), 4260, 240, 315, 435);
+    Label2 = placeControl<QLabel>(this, "Label2", QStringLiteral("Относительная папка"), 240, 660, 1995, 255);
     Text2 = placeControl<QLineEdit>(this, "Text2", QStringLiteral("."), 240, 900, 1815, 315);
     Label4 = placeControl<QLabel>(this, "Label4", QStringLiteral("/"), 2160, 960, 195, 255);
-    Label3 = placeControl<QLabel>(this, "Label3", QStringLiteral("Имя файла"),
-                                  2400, 660, 1215, 255);
+    Label3 = placeControl<QLabel>(this, "Label3", QStringLiteral("Имя файла"), 2400, 660, 1215, 255);
     Text3 = placeControl<QLineEdit>(this, "Text3", QString(), 2340, 900, 1875, 315);
-    Label6 = placeControl<QLabel>(this, "Label6", QStringLiteral("Комментарий к рисунку"),
-                                  240, 1320, 4335, 255);
+    Label6 = placeControl<QLabel>(this, "Label6", QStringLiteral("Комментарий к рисунку"), 240, 1320, 4335, 255);
     Text4 = placeControl<QLineEdit>(this, "Text4", QString(), 240, 1560, 4335, 285);
     Label5 = placeControl<QLabel>(this, "Label5",
                                   QStringLiteral("Рисунок будет скопирован в указанную папку "
@@ -46,8 +39,7 @@ Form4::Form4(Host &host, std::function<QString()> folderBox, QWidget *parent)
                                   120, 1920, 3135, 855);
     Label5->setWordWrap(true);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Command2 = placeControl<QPushButton>(this, "Command2", QStringLiteral("ОК"),
-                                         3480, 2280, 1095, 375);
+    Command2 = placeControl<QPushButton>(this, "Command2", QStringLiteral("ОК"), 3480, 2280, 1095, 375);
 
     setTabOrder(Text1, Command1);
     setTabOrder(Command1, Text2);
@@ -83,26 +75,24 @@ void Form4::Command2Click()
     if (Text2->text().isEmpty())
         m_host.message(QStringLiteral("Не указана относительная папка!"), Buttons::Ok, Icon::Error);
 
-    const QString target = imageTargetPath(m_folderBox(), Text2->text(), Text3->text(),
-                                           m_host.workingDirectory());
+    const QString target = imageTargetPath(m_folderBox(), Text2->text(), Text3->text(), m_host.workingDirectory());
     bool copied = true;
     if (pictureInPlace(source, target))
         m_host.message(QStringLiteral("Рисунок уже лежит в той папке, которую вы указали, копирование "
-                                    "не требуется. Будет выполнено только создание тега"),
-                     Buttons::Ok, Icon::Information);
+                                      "не требуется. Будет выполнено только создание тега"),
+                       Buttons::Ok, Icon::Information);
     else
         copied = copyPicture(source, target);
     if (!copied) {
         m_host.message(QStringLiteral("Файл не был скопирован, так как указанная вами относительна "
-                                    "папка не существует в текущей. Создайте ее."),
-                     Buttons::Ok, Icon::Error);
+                                      "папка не существует в текущей. Создайте ее."),
+                       Buttons::Ok, Icon::Error);
         return;
     }
 
     m_host.setClipboardText(imageTag(Text2->text(), Text3->text(), Text4->text()));
     hide();
-    m_host.message(QStringLiteral("Операции произведены. Код рисуна в буфере обмена"), Buttons::Ok,
-                 Icon::Information);
+    m_host.message(QStringLiteral("Операции произведены. Код рисуна в буфере обмена"), Buttons::Ok, Icon::Information);
 }
 
 } // namespace quillon
