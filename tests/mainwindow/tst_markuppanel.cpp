@@ -4,6 +4,7 @@
 #include "PreviewSync.h"
 #include "SourceEdit.h"
 #include "support/EditorFixture.h"
+#include "support/PageScript.h"
 #include "support/WebTestMain.h"
 
 #include <QEventLoop>
@@ -22,19 +23,6 @@ const QString kPage =
                    "<p>картинка <img src=\"nothere.png\" alt=\"\"></p>\n"
                    "<p id=\"first\">повтор</p>\n"
                    "</body></html>\n");
-
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    QEventLoop loop;
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    page->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        loop.quit();
-    });
-    loop.exec();
-    return result;
-}
 
 struct Editor : EditorFixture {
     Editor()

@@ -1,6 +1,7 @@
 #include "Links.h"
 #include "PreviewPage.h"
 #include "support/EditorFixture.h"
+#include "support/PageScript.h"
 #include "support/WebTestMain.h"
 
 #include <QAction>
@@ -21,18 +22,6 @@
 using namespace quillon;
 
 namespace {
-
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    // An answer that never comes reads as an empty value, which the caller's checks catch.
-    return QTest::qWaitFor([&] { return done; }, 5000) ? result : QVariant();
-}
 
 struct Editor : EditorFixture {
     Editor()

@@ -1,5 +1,6 @@
 #include "PreviewSync.h"
 #include "support/EditorFixture.h"
+#include "support/PageScript.h"
 #include "support/WebTestMain.h"
 
 #include <QAction>
@@ -13,19 +14,6 @@
 using namespace quillon;
 
 namespace {
-
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    QEventLoop loop;
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    page->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        loop.quit();
-    });
-    loop.exec();
-    return result;
-}
 
 struct Editor : EditorFixture {
     Editor()
