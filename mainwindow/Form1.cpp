@@ -415,6 +415,8 @@ void Form1::showTool(QPointer<Window> &window, Create create)
 void Form1::note(const QString &text)
 {
     statusBar()->showMessage(text);
+    // A long note is cut off at the encoding's label: the tooltip shows it whole.
+    statusBar()->setToolTip(text);
 }
 
 void Form1::showIndicator()
