@@ -111,11 +111,6 @@ QString PreviewControl::path() const
     return m_file->path();
 }
 
-QString PreviewControl::fileName() const
-{
-    return m_file->fileName();
-}
-
 void PreviewControl::update()
 {
     // A big page may still be loading from the previous tick: the change stays

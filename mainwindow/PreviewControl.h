@@ -32,7 +32,6 @@ public:
     void remove();
     void release();
     QString path() const;
-    QString fileName() const;
 
     // A tick of the refresh timer: a pending change is written and shown.
     void update();

@@ -39,6 +39,18 @@ HtmlContext contextAt(const SourceLines &lines, int line, int column)
     return htmlContext(scanHtmlLine(QStringView(lines.text(line)).left(column), lines.stateBefore(line), spans));
 }
 
+// Moves to the line above and scans its tags; false at the top of the page.
+bool scanLineAbove(const SourceLines &lines, int &current, qsizetype &scanned, QList<TagToken> &tags)
+{
+    if (--current < 0)
+        return false;
+    tags.clear();
+    const QString text = lines.text(current);
+    scanned += text.size();
+    scanTags(text, lines.stateBefore(current), tags);
+    return true;
+}
+
 // The innermost element left open by the tags above (line, column): end tags met
 // going up wait for their start tags; a start tag nobody waits for is the answer,
 // one inside an element closed further down (a <li> before </ul>) was closed with it.
@@ -64,12 +76,8 @@ QString innermostOpenElement(const SourceLines &lines, int line, int column)
                 }
             }
         }
-        if (--current < 0)
+        if (!scanLineAbove(lines, current, scanned, tags))
             break;
-        tags.clear();
-        const QString text = lines.text(current);
-        scanned += text.size();
-        scanTags(text, lines.stateBefore(current), tags);
     }
     return {};
 }
@@ -127,12 +135,8 @@ TagPlace partnerAbove(const SourceLines &lines, int line, const QList<TagToken> 
                 --depth;
             }
         }
-        if (--current < 0)
+        if (!scanLineAbove(lines, current, scanned, tags))
             break;
-        tags.clear();
-        const QString text = lines.text(current);
-        scanned += text.size();
-        scanTags(text, lines.stateBefore(current), tags);
     }
     return {};
 }
