@@ -1,11 +1,25 @@
 #include "Pages.h"
 
+#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace quillon {
 
 namespace {
+
+qint64 procStatusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
 
 // One screenful of a typical hand-written page: Cyrillic prose, inline markup,
 // a small table, a list, a picture, a link and a blank line; about 43 bytes a
@@ -58,6 +72,19 @@ QString decodedText(const QByteArray &bytes)
 {
     QStringDecoder decoder("windows-1251");
     return decoder.decode(bytes);
+}
+
+PeakMemory::PeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+    m_startKiB = procStatusKiB("VmRSS");
+}
+
+double PeakMemory::growthMiB() const
+{
+    return (procStatusKiB("VmHWM") - m_startKiB) / 1024.0;
 }
 
 } // namespace quillon

@@ -22,4 +22,15 @@ QByteArray generateOneLinePage(qsizetype targetBytes);
 // The page's text as the editor holds it.
 QString decodedText(const QByteArray &bytes);
 
+// Peak resident memory growth over a stretch of work: the kernel's high-water
+// mark is reset at the start, so earlier benchmarks do not count.
+class PeakMemory {
+public:
+    PeakMemory();
+    double growthMiB() const;
+
+private:
+    qint64 m_startKiB = 0;
+};
+
 } // namespace quillon

@@ -30,7 +30,6 @@ using namespace quillon;
 
 namespace {
 
-constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kLoadTimeoutMs = 300000;
 constexpr int kStopTimeoutMs = 10000;
 
@@ -48,36 +47,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-qint64 procStatusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return 0;
-    const QByteArray key = QByteArray(field) + ':';
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
-// Peak resident memory growth over a stretch of work: the kernel's high-water
-// mark is reset at the start, so earlier benchmarks do not count.
-class PeakMemory {
-public:
-    PeakMemory()
-    {
-        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-        if (clearRefs.open(QIODevice::WriteOnly))
-            clearRefs.write("5");
-        m_startKiB = procStatusKiB("VmRSS");
-    }
-    double growthMiB() const { return (procStatusKiB("VmHWM") - m_startKiB) * 1024.0 / kMiB; }
-
-private:
-    qint64 m_startKiB = 0;
-};
 
 // Runs the event loop until the view's next load finishes. Also records the
 // longest stretch in which the user-interface thread did not get to run a timer.
@@ -341,10 +310,12 @@ BENCHMARK(BM_SetPlainTextYardstick)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// From a tick that finds a change pending to the preview's load-finished: the
-// preview file written and the view reloaded. Counter tick_ms: how long the
-// tick itself holds the user-interface thread; ui_stall_ms: the longest stretch
-// the thread was busy while the view reloaded. Argument: page size in kilobytes.
+// From a tick that finds a change pending to the preview showing it: patched
+// into the loaded page, or the view reloaded. Ticks come one refresh interval
+// apart, so before each change the view gets that long to draw the one before.
+// Counter tick_ms: how long the tick itself holds the user-interface thread;
+// ui_stall_ms: the longest stretch the thread was busy until the preview showed
+// the change. Argument: page size in kilobytes.
 void BM_PreviewRefresh(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(state.range(0) * 1000);
@@ -361,7 +332,12 @@ void BM_PreviewRefresh(benchmark::State &state)
     double tickMs = 0;
     double longestStallMs = 0;
     int patched = 0;
+    const int interval = editor.form->Timer1->interval();
     for (auto _ : state) {
+        QElapsedTimer sinceLastTick;
+        sinceLastTick.start();
+        while (sinceLastTick.elapsed() < interval)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, interval);
         QTextCursor at(editor.form->Text1->document());
         at.setPosition(typed);
         at.insertText(QStringLiteral("ы"));

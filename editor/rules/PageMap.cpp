@@ -5,6 +5,10 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <unordered_set>
 
 namespace quillon {
 
@@ -59,15 +63,105 @@ private:
     std::vector<qsizetype> m_units;
 };
 
+// The name of a known element, shared by every map: a page has a million
+// elements, and each then holds a reference instead of a copy of its name.
+const QString &knownElementName(GumboTag tag)
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> all;
+        all.reserve(GUMBO_TAG_UNKNOWN);
+        for (int tag = 0; tag < GUMBO_TAG_UNKNOWN; ++tag)
+            all.push_back(QString::fromLatin1(gumbo_normalized_tagname(GumboTag(tag))));
+        return all;
+    }();
+    return names[size_t(tag)];
+}
+
 QString elementName(const GumboNode *node)
 {
     const GumboElement &e = node->v.element;
-    if (e.tag != GUMBO_TAG_UNKNOWN)
-        return QString::fromLatin1(gumbo_normalized_tagname(e.tag));
+    if (e.tag < GUMBO_TAG_UNKNOWN)
+        return knownElementName(e.tag);
     GumboStringPiece name = e.original_tag;
     gumbo_tag_from_original_text(&name);
     return QString::fromUtf8(name.data, qsizetype(name.length)).toLower();
 }
+
+// Memory for one parse. The parser makes millions of small blocks and frees
+// many of them again; blocks are cut from large slabs and kept in lists by
+// size for reuse, and the whole tree goes at once with the slabs.
+class ParseArena {
+public:
+    ParseArena() = default;
+    ParseArena(const ParseArena &) = delete;
+    ParseArena &operator=(const ParseArena &) = delete;
+    ~ParseArena()
+    {
+        for (void *block : m_large)
+            std::free(block);
+    }
+
+    static void *allocate(void *arena, size_t size) { return static_cast<ParseArena *>(arena)->take(size); }
+    static void deallocate(void *arena, void *block) { static_cast<ParseArena *>(arena)->give(block); }
+
+private:
+    // Each block is preceded by its size class; large blocks come from the C
+    // library and are freed with the arena unless the parser frees them first.
+    static constexpr size_t kHeader = alignof(std::max_align_t);
+    static constexpr int kClasses = 9; // 16 bytes to 4 KiB
+    static constexpr int kLarge = kClasses;
+    static constexpr size_t kSlab = 4 * 1024 * 1024;
+
+    void *take(size_t size)
+    {
+        int sizeClass = 0;
+        while (sizeClass < kClasses && (size_t(16) << sizeClass) < size)
+            ++sizeClass;
+        char *block = nullptr;
+        if (sizeClass == kLarge) {
+            block = static_cast<char *>(std::malloc(kHeader + size));
+            if (!block)
+                return nullptr;
+            m_large.insert(block);
+        } else if (m_free[sizeClass]) {
+            block = m_free[sizeClass];
+            m_free[sizeClass] = *reinterpret_cast<char **>(block + kHeader);
+        } else {
+            const size_t wanted = kHeader + (size_t(16) << sizeClass);
+            if (m_slabLeft < wanted) {
+                m_slabs.emplace_back(new char[kSlab]);
+                m_slabNext = m_slabs.back().get();
+                m_slabLeft = kSlab;
+            }
+            block = m_slabNext;
+            m_slabNext += wanted;
+            m_slabLeft -= wanted;
+        }
+        *reinterpret_cast<int *>(block) = sizeClass;
+        return block + kHeader;
+    }
+
+    void give(void *memory)
+    {
+        if (!memory)
+            return;
+        char *block = static_cast<char *>(memory) - kHeader;
+        const int sizeClass = *reinterpret_cast<int *>(block);
+        if (sizeClass == kLarge) {
+            m_large.erase(block);
+            std::free(block);
+            return;
+        }
+        *reinterpret_cast<char **>(memory) = m_free[sizeClass];
+        m_free[sizeClass] = block;
+    }
+
+    std::vector<std::unique_ptr<char[]>> m_slabs;
+    char *m_slabNext = nullptr;
+    size_t m_slabLeft = 0;
+    char *m_free[kClasses] = {};
+    std::unordered_set<void *> m_large;
+};
 
 // Elements whose content is more than what they show, or whose replacing the
 // engine does not redo as a load would: a change near them reloads the page.
@@ -146,43 +240,50 @@ quint16 repairsOf(const GumboNode *g)
 }
 
 // UTF-16 units in the UTF-8 bytes [from, to).
-qsizetype unitsBetween(const QByteArray &utf8, qsizetype from, qsizetype to)
+qsizetype unitsBetween(const char *from, const char *to)
 {
     qsizetype units = 0;
-    for (qsizetype i = from; i < to && i < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
+    for (const char *c = from; c < to; ++c) {
+        const auto b = static_cast<unsigned char>(*c);
         if ((b & 0xC0) != 0x80)
             units += b >= 0xF0 ? 2 : 1;
     }
     return units;
 }
 
-} // namespace
-
-struct PageMap::Tree {
-    QByteArray utf8;
-    GumboOutput *output = nullptr;
-    ~Tree()
-    {
-        if (output)
-            gumbo_destroy_output(&kGumboDefaultOptions, output);
-    }
-};
-
-PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_tree(std::make_shared<Tree>())
+// Nodes in the subtree, as the map lists them: a template's content is left out.
+size_t nodeCount(const GumboNode *root)
 {
-    // The preview file ends the text with a line end, which the engine puts in the body.
-    m_tree->utf8 = (text + QLatin1Char('\n')).toUtf8();
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = kMostFaults;
-    m_tree->output = gumbo_parse_with_options(&options, m_tree->utf8.constData(), size_t(m_tree->utf8.size()));
-    const OffsetTable utf16(m_tree->utf8);
+    size_t count = 0;
+    std::vector<const GumboNode *> stack{root};
+    while (!stack.empty()) {
+        const GumboNode *g = stack.back();
+        stack.pop_back();
+        ++count;
+        if (g->type == GUMBO_NODE_ELEMENT) {
+            const GumboVector &children = g->v.element.children;
+            for (unsigned i = 0; i < children.length; ++i)
+                stack.push_back(static_cast<const GumboNode *>(children.data[i]));
+        }
+    }
+    return count;
+}
 
+// The parser's tree of root as map nodes in document order, their offsets in
+// the UTF-16 text that utf16 converts to; root's parent is -1 and every other
+// parent an index into the list. Returns the number of elements.
+int listSubtree(const GumboNode *root, const OffsetTable &utf16, std::vector<PageNode> &nodes,
+                std::vector<const void *> &gumbo)
+{
     struct Pending {
         const GumboNode *node;
         int parent;
     };
-    std::vector<Pending> stack{{m_tree->output->root, -1}};
+    int elements = 0;
+    const size_t count = nodeCount(root);
+    nodes.reserve(count);
+    gumbo.reserve(count);
+    std::vector<Pending> stack{{root, -1}};
     while (!stack.empty()) {
         const Pending item = stack.back();
         stack.pop_back();
@@ -207,7 +308,7 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_tree(std::m
             // A template's content is not among its children in the browser.
             if (g->type == GUMBO_NODE_ELEMENT)
                 children = &e.children;
-            ++m_elementCount;
+            ++elements;
             break;
         }
         case GUMBO_NODE_COMMENT: n.kind = PageNode::Comment; [[fallthrough]];
@@ -222,9 +323,9 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_tree(std::m
             break;
         }
         }
-        const int index = int(m_nodes.size());
+        const int index = int(nodes.size());
         if (n.parent >= 0) {
-            PageNode &parent = m_nodes[size_t(n.parent)];
+            PageNode &parent = nodes[size_t(n.parent)];
             ++parent.childNodes;
             // A formatting element the parser opened again carries the tags of the
             // one it copies, which stand before its parent: it has tags of its own.
@@ -233,8 +334,8 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_tree(std::m
                 n.start = n.contentStart = n.end = n.contentEnd = parent.contentStart;
             }
         }
-        m_nodes.push_back(n);
-        m_gumbo.push_back(g);
+        nodes.push_back(n);
+        gumbo.push_back(g);
         if (children) {
             for (unsigned i = children->length; i-- > 0;)
                 stack.push_back({static_cast<const GumboNode *>(children->data[i]), index});
@@ -243,30 +344,283 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_tree(std::m
 
     // Subtree sizes and the ends of elements without end tags, from the leaves up;
     // an element without a start tag begins with its first child.
-    for (int i = int(m_nodes.size()) - 1; i >= 0; --i) {
-        PageNode &n = m_nodes[size_t(i)];
+    for (int i = int(nodes.size()) - 1; i >= 0; --i) {
+        PageNode &n = nodes[size_t(i)];
         if (n.kind == PageNode::Element && !n.hasStartTag && n.subtreeSize > 1)
-            n.start = n.contentStart = std::min(n.start, m_nodes[size_t(i) + 1].start);
+            n.start = n.contentStart = std::min(n.start, nodes[size_t(i) + 1].start);
         if (n.parent < 0)
             continue;
-        PageNode &parent = m_nodes[size_t(n.parent)];
+        PageNode &parent = nodes[size_t(n.parent)];
         parent.subtreeSize += n.subtreeSize;
         if (!parent.hasEndTag)
             parent.end = parent.contentEnd = std::max(parent.end, n.end);
     }
-    std::vector<int> elementsSeen(m_nodes.size(), 0);
-    for (size_t i = 1; i < m_nodes.size(); ++i) {
-        PageNode &n = m_nodes[i];
+    std::vector<int> elementsSeen(nodes.size(), 0);
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        PageNode &n = nodes[i];
         if (n.kind == PageNode::Element)
             n.elementIndex = elementsSeen[size_t(n.parent)]++;
     }
+    return elements;
+}
 
-    m_hasDoctype = m_tree->output->document->v.document.has_doctype;
-    const GumboVector &errors = m_tree->output->errors;
+// Elements that a tag inside them may close or build anew by itself (a <p>
+// closes the paragraph around it, a <li> the item, an <a> the link): inside
+// one of them a piece of the page does not parse alone as it does in the whole.
+bool closedFromWithin(const QString &name)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("p"),        QStringLiteral("li"),     QStringLiteral("dd"),      QStringLiteral("dt"),
+        QStringLiteral("a"),        QStringLiteral("nobr"),   QStringLiteral("button"),  QStringLiteral("option"),
+        QStringLiteral("optgroup"), QStringLiteral("select"), QStringLiteral("h1"),      QStringLiteral("h2"),
+        QStringLiteral("h3"),       QStringLiteral("h4"),     QStringLiteral("h5"),      QStringLiteral("h6"),
+        QStringLiteral("ruby"),     QStringLiteral("rb"),     QStringLiteral("rt"),      QStringLiteral("rp"),
+        QStringLiteral("rtc"),      QStringLiteral("form"),   QStringLiteral("template")};
+    return names.contains(name);
+}
+
+bool holdsRawText(const QString &name)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("script"),   QStringLiteral("style"),    QStringLiteral("textarea"), QStringLiteral("title"),
+        QStringLiteral("xmp"),      QStringLiteral("iframe"),   QStringLiteral("noembed"),  QStringLiteral("noframes"),
+        QStringLiteral("noscript"), QStringLiteral("plaintext")};
+    return names.contains(name);
+}
+
+// Whether the end tag recorded for an element names it: the parser takes any
+// end tag of an unknown name for that of any element of an unknown name.
+bool closedByItsOwnTag(const GumboNode *node)
+{
+    const GumboElement &e = node->v.element;
+    if (node->type != GUMBO_NODE_ELEMENT || e.tag >= GUMBO_TAG_UNKNOWN)
+        return false;
+    GumboStringPiece endTag = e.original_end_tag;
+    gumbo_tag_from_original_text(&endTag);
+    return gumbo_tagn_enum(endTag.data, unsigned(endTag.length)) == e.tag;
+}
+
+quint64 nextMapId()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+} // namespace
+
+struct PageMap::Tree {
+    QByteArray utf8;
+    // The tree lives in the arena and goes with it.
+    ParseArena arena;
+    GumboOutput *output = nullptr;
+
+    // Parses utf8, as a whole page or, with a context, as that element's content.
+    void parse(GumboTag context = GUMBO_TAG_LAST)
+    {
+        GumboOptions options = kGumboDefaultOptions;
+        options.max_errors = kMostFaults;
+        options.allocator = &ParseArena::allocate;
+        options.deallocator = &ParseArena::deallocate;
+        options.userdata = &arena;
+        options.fragment_context = context;
+        options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+        output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+    }
+};
+
+PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_id(nextMapId())
+{
+    auto tree = std::make_shared<Tree>();
+    // The preview file ends the text with a line end, which the engine puts in the body.
+    tree->utf8 = (text + QLatin1Char('\n')).toUtf8();
+    tree->parse();
+    const OffsetTable utf16(tree->utf8);
+    m_elementCount = listSubtree(tree->output->root, utf16, m_nodes, m_gumbo);
+    for (const PageNode &n : m_nodes)
+        m_reopened = m_reopened || (n.repairs & PageNode::Reopened);
+
+    const GumboDocument &document = tree->output->document->v.document;
+    m_hasDoctype = document.has_doctype;
+    m_quirks = document.doc_type_quirks_mode != GUMBO_DOCTYPE_NO_QUIRKS;
+    const GumboVector &errors = tree->output->errors;
     for (unsigned i = 0; i < errors.length; ++i) {
         const auto *error = static_cast<const ParserError *>(errors.data[i]);
         m_faults.append({error->type, std::min(m_textLength, utf16(qsizetype(error->position.offset)))});
     }
+    m_trees.push_back(std::move(tree));
+}
+
+int PageMap::elementToRemake(qsizetype from, qsizetype to) const
+{
+    // The innermost element around the change, tags included, with nothing
+    // around it that a tag inside might close; the root and the body are never remade.
+    int chosen = -1;
+    for (int i = 0; i < int(m_nodes.size());) {
+        const PageNode &n = m_nodes[size_t(i)];
+        if (n.kind != PageNode::Element || n.start > from || to > n.end) {
+            i += n.subtreeSize;
+            continue;
+        }
+        if (n.parent >= 0 && n.name != QLatin1String("body"))
+            chosen = i;
+        if (n.parent >= 0 && closedFromWithin(n.name))
+            break;
+        ++i;
+    }
+    // Only an element closed by its own end tag ends where the whole page would
+    // end it; the content of a script, a style or a text field is not markup,
+    // and where it ends depends on what stands before it.
+    while (chosen >= 0) {
+        const PageNode &n = m_nodes[size_t(chosen)];
+        if (n.hasStartTag && n.hasEndTag && n.repairs == 0 && !holdsRawText(n.name)
+            && closedByItsOwnTag(static_cast<const GumboNode *>(m_gumbo[size_t(chosen)])))
+            break;
+        chosen = m_nodes[size_t(n.parent)].parent >= 0 ? n.parent : -1;
+        if (chosen >= 0 && m_nodes[size_t(chosen)].name == QLatin1String("body"))
+            chosen = -1;
+    }
+    return chosen;
+}
+
+std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const PageMap> &before, const QString &beforeText,
+                                                const QString &text)
+{
+    if (!before || before->m_reopened || beforeText.size() != before->m_textLength)
+        return nullptr;
+    const std::vector<PageNode> &O = before->m_nodes;
+    const qsizetype shorter = std::min(beforeText.size(), text.size());
+    const qsizetype prefix =
+        std::mismatch(beforeText.cbegin(), beforeText.cbegin() + shorter, text.cbegin()).first - beforeText.cbegin();
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && beforeText[beforeText.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype shift = text.size() - beforeText.size();
+    const int first = before->elementToRemake(prefix, beforeText.size() - suffix);
+    if (first < 0)
+        return nullptr;
+    const PageNode &old = O[size_t(first)];
+    const auto *parentNode = static_cast<const GumboNode *>(before->m_gumbo[size_t(old.parent)]);
+    if (parentNode->type != GUMBO_NODE_ELEMENT || parentNode->v.element.tag_namespace != GUMBO_NAMESPACE_HTML
+        || parentNode->v.element.tag >= GUMBO_TAG_UNKNOWN)
+        return nullptr;
+
+    // An end tag inside that names an element around it may close that element
+    // in the whole page, while alone the parser does not always report it.
+    const qsizetype newLength = old.end + shift - old.start;
+    QSet<QString> around;
+    for (int i = old.parent; i >= 0; i = O[size_t(i)].parent)
+        around.insert(O[size_t(i)].name);
+    const QStringView piece = QStringView(text).mid(old.start, newLength);
+    for (qsizetype at = piece.indexOf(u"</"); at >= 0; at = piece.indexOf(u"</", at + 2)) {
+        qsizetype nameEnd = at + 2;
+        while (nameEnd < piece.size() && !piece[nameEnd].isSpace() && piece[nameEnd] != u'/' && piece[nameEnd] != u'>')
+            ++nameEnd;
+        if (around.contains(piece.mid(at + 2, nameEnd - at - 2).toString().toLower()))
+            return nullptr;
+    }
+
+    // The element's new source, parsed as the content of its parent.
+    auto tree = std::make_shared<Tree>();
+    tree->utf8 = piece.toUtf8();
+    tree->parse(parentNode->v.element.tag);
+    const GumboVector &top = tree->output->root->v.element.children;
+    if (tree->output->errors.length > 0 || top.length != 1)
+        return nullptr;
+    const OffsetTable utf16(tree->utf8);
+    std::vector<PageNode> made;
+    std::vector<const void *> madeGumbo;
+    const int madeElements = listSubtree(static_cast<const GumboNode *>(top.data[0]), utf16, made, madeGumbo);
+    // One element from the first character to the last, closed by its own end
+    // tag and made by the tags as written: the whole page would make the same.
+    const PageNode &root = made.front();
+    if (root.kind != PageNode::Element || root.name != old.name || !root.hasStartTag || !root.hasEndTag
+        || root.start != 0 || root.end != newLength)
+        return nullptr;
+    // Inside it, only end tags left out where the markup allows it (the parser
+    // reports any other). Without a document type a table does not close the
+    // paragraph around it, and a form inside a form left open is ignored.
+    for (const PageNode &n : made) {
+        if ((n.repairs & ~PageNode::NoEndTag) || (before->m_quirks && n.name == QLatin1String("table"))
+            || n.name == QLatin1String("form"))
+            return nullptr;
+    }
+    if (root.repairs != 0)
+        return nullptr;
+
+    auto map = std::shared_ptr<PageMap>(new PageMap);
+    map->m_id = nextMapId();
+    map->m_textLength = text.size();
+    map->m_hasDoctype = before->m_hasDoctype;
+    map->m_quirks = before->m_quirks;
+    map->m_trees = before->m_trees;
+    map->m_trees.push_back(std::move(tree));
+    const int oldSize = old.subtreeSize;
+    const int grown = int(made.size()) - oldSize;
+    int oldElements = 0;
+    for (int i = first; i < first + oldSize; ++i)
+        oldElements += O[size_t(i)].kind == PageNode::Element;
+    map->m_elementCount = before->m_elementCount - oldElements + madeElements;
+
+    // Nodes before the element stay, its ancestors growing; its own come from
+    // the piece; those after it move with the change.
+    std::vector<PageNode> &N = map->m_nodes;
+    N.reserve(O.size() + size_t(std::max(grown, 0)));
+    map->m_gumbo.reserve(N.capacity());
+    N.insert(N.end(), O.begin(), O.begin() + first);
+    map->m_gumbo.insert(map->m_gumbo.end(), before->m_gumbo.begin(), before->m_gumbo.begin() + first);
+    int nextAncestor = old.parent;
+    for (int i = first - 1; i >= 0; --i) {
+        PageNode &n = N[size_t(i)];
+        if (i == nextAncestor) {
+            n.subtreeSize += grown;
+            n.end += shift;
+            n.contentEnd += shift;
+            nextAncestor = n.parent;
+        } else if (n.end > old.start) {
+            // The tree's order is not the text's here (the parser moved nodes out
+            // of a table): the element does not parse alone as in the whole.
+            return nullptr;
+        }
+    }
+    auto moved = [](PageNode n, qsizetype by) {
+        n.start += by;
+        n.end += by;
+        n.contentStart += by;
+        n.contentEnd += by;
+        return n;
+    };
+    for (size_t i = 0; i < made.size(); ++i) {
+        PageNode n = moved(made[i], old.start);
+        if (i == 0) {
+            n.parent = old.parent;
+            n.nodeIndex = old.nodeIndex;
+            n.elementIndex = old.elementIndex;
+        } else {
+            n.parent += first;
+        }
+        N.push_back(n);
+    }
+    map->m_gumbo.insert(map->m_gumbo.end(), madeGumbo.begin(), madeGumbo.end());
+    for (size_t i = size_t(first + oldSize); i < O.size(); ++i) {
+        if (O[i].start < old.end)
+            return nullptr;
+        PageNode n = moved(O[i], shift);
+        if (n.parent >= first)
+            n.parent += grown;
+        N.push_back(n);
+    }
+    map->m_gumbo.insert(map->m_gumbo.end(), before->m_gumbo.begin() + first + oldSize, before->m_gumbo.end());
+
+    // The faults of the element's old content go with it; its new content has none.
+    for (const MarkupFault &fault : before->m_faults) {
+        if (fault.position < old.start)
+            map->m_faults.append(fault);
+        else if (fault.position >= old.end)
+            map->m_faults.append({fault.kind, std::min(map->m_textLength, fault.position + shift)});
+    }
+    map->m_remadeFrom = before->m_id;
+    map->m_remade = first;
+    return map;
 }
 
 ElementPath PageMap::pathAt(qsizetype offset) const
@@ -328,29 +682,26 @@ QList<PageAttribute> PageMap::attributes(int node) const
         return found;
     const auto *g = static_cast<const GumboNode *>(m_gumbo[size_t(node)]);
     const GumboElement &e = g->v.element;
-    // Offsets count from the start tag, whose place in both forms is known.
-    const qsizetype tagByte = qsizetype(e.start_pos.offset);
+    // The attributes' original pieces point into the start tag, whose place in the text is known.
+    const char *tag = e.original_tag.data;
+    const char *tagEnd = tag + e.original_tag.length;
     const qsizetype tagStart = m_nodes[size_t(node)].start;
-    const QByteArray &utf8 = m_tree->utf8;
     for (unsigned a = 0; a < e.attributes.length; ++a) {
         const auto *attribute = static_cast<const GumboAttribute *>(e.attributes.data[a]);
         PageAttribute out;
         out.name = QString::fromUtf8(attribute->name);
         out.value = QString::fromUtf8(attribute->value);
-        // The original pieces point into the parsed bytes.
-        const qsizetype nameByte = attribute->original_name.data - utf8.constData();
-        const qsizetype nameEnd = nameByte + qsizetype(attribute->original_name.length);
-        qsizetype afterName = nameEnd;
-        while (afterName < utf8.size() && QChar::isSpace(uchar(utf8[afterName])))
+        const char *name = attribute->original_name.data;
+        const char *nameEnd = name + attribute->original_name.length;
+        const char *afterName = nameEnd;
+        while (afterName < tagEnd && QChar::isSpace(uchar(*afterName)))
             ++afterName;
-        out.hasValue = afterName < utf8.size() && utf8[afterName] == '=' && attribute->original_value.length > 0;
-        const qsizetype endByte = out.hasValue ? attribute->original_value.data - utf8.constData()
-                                                     + qsizetype(attribute->original_value.length)
-                                               : nameEnd;
+        out.hasValue = afterName < tagEnd && *afterName == '=' && attribute->original_value.length > 0;
+        const char *end = out.hasValue ? attribute->original_value.data + attribute->original_value.length : nameEnd;
         out.quoted =
             out.hasValue && (attribute->original_value.data[0] == '"' || attribute->original_value.data[0] == '\'');
-        out.start = tagStart + unitsBetween(utf8, tagByte, nameByte);
-        out.end = out.start + unitsBetween(utf8, nameByte, endByte);
+        out.start = tagStart + unitsBetween(tag, name);
+        out.end = out.start + unitsBetween(name, end);
         found.append(out);
     }
     return found;
@@ -392,24 +743,26 @@ QByteArray PageMap::nodeJson(int node) const
         out += ']';
         return true;
     };
-    // Depth first with a stack of its own: deeply nested pages do not exhaust the thread's stack.
+    // Depth first with a stack of its own: deeply nested pages do not exhaust the
+    // thread's stack. Children come from the map, which stays current where a
+    // parser's tree of an earlier text does not.
     struct Step {
-        const GumboNode *node;
-        unsigned nextChild;
+        int next;
+        int end;
     };
-    const auto *root = static_cast<const GumboNode *>(m_gumbo[size_t(node)]);
     std::vector<Step> stack;
-    if (open(root))
-        stack.push_back({root, 0});
+    auto enter = [&](int n) {
+        if (open(static_cast<const GumboNode *>(m_gumbo[size_t(n)])))
+            stack.push_back({n + 1, n + m_nodes[size_t(n)].subtreeSize});
+    };
+    enter(node);
     while (!stack.empty()) {
-        const GumboNode *g = stack.back().node;
-        const GumboVector &children = g->v.element.children;
-        // A template's content is not among its children in the browser.
-        if (g->type == GUMBO_NODE_ELEMENT && stack.back().nextChild < children.length) {
-            const auto *child = static_cast<const GumboNode *>(children.data[stack.back().nextChild++]);
+        Step &step = stack.back();
+        if (step.next < step.end) {
+            const int child = step.next;
+            step.next += m_nodes[size_t(child)].subtreeSize;
             out += ',';
-            if (open(child))
-                stack.push_back({child, 0});
+            enter(child);
             continue;
         }
         out += ']';
@@ -418,6 +771,37 @@ QByteArray PageMap::nodeJson(int node) const
     return out;
 }
 
+namespace {
+
+// The patch when next was made from shown by parsing one element anew: that
+// element is replaced whole. The nodes before it are the same in both maps.
+bool planRemade(const PageMap &shown, const PageMap &next, PreviewPatch &patch)
+{
+    const std::vector<PageNode> &N = next.nodes();
+    const int node = next.remadeNode();
+    const PageNode &made = N[size_t(node)];
+    bool inBody = false;
+    for (int i = made.parent; i >= 0; i = N[size_t(i)].parent) {
+        if (reloadsPage(N[size_t(i)].name))
+            return false;
+        inBody = inBody || N[size_t(i)].name == QLatin1String("body");
+    }
+    if (!inBody || subtreeReloads(shown.nodes(), node, node + shown.nodes()[size_t(node)].subtreeSize)
+        || subtreeReloads(N, node, node + made.subtreeSize))
+        return false;
+    patch = PreviewPatch();
+    patch.parent = next.pathOf(made.parent);
+    patch.from = made.nodeIndex;
+    patch.removed = 1;
+    patch.childNodesBefore = patch.childNodesAfter = N[size_t(made.parent)].childNodes;
+    patch.elementsBefore = shown.elementCount();
+    patch.elementsAfter = next.elementCount();
+    patch.added = {node};
+    return true;
+}
+
+} // namespace
+
 bool planPatch(const QString &shownText, const PageMap &shown, const QString &nextText, const PageMap &next,
                PreviewPatch &patch)
 {
@@ -425,6 +809,8 @@ bool planPatch(const QString &shownText, const PageMap &shown, const QString &ne
     const std::vector<PageNode> &N = next.nodes();
     if (O.empty() || N.empty() || shownText.size() != shown.textLength() || nextText.size() != next.textLength())
         return false;
+    if (next.remadeFrom() == shown.id() && next.remadeNode() >= 0)
+        return planRemade(shown, next, patch);
     const qsizetype shorter = std::min(shownText.size(), nextText.size());
     qsizetype prefix = 0;
     while (prefix < shorter && shownText[prefix] == nextText[prefix])

@@ -98,18 +98,41 @@ public:
 
     // A node's content for building it anew, as a JSON value: text as a
     // string, an element as [name, namespace, [attribute name, value, namespace]…, children…],
-    // a comment as {"c": text}.
+    // a comment as {"m": text}.
     QByteArray nodeJson(int node) const;
+
+    // The map of text made from the map of the text before it by parsing anew
+    // only the element around the change, when that element parses alone as it
+    // does in the whole page; null when only a whole parse is sure. Linear in
+    // the number of nodes, with a parse of the element alone.
+    static std::shared_ptr<const PageMap> updated(const std::shared_ptr<const PageMap> &before,
+                                                  const QString &beforeText, const QString &text);
+    // Tells maps apart: no two maps share an id.
+    quint64 id() const { return m_id; }
+    // For a map made by updated(): the id of the map it came from and the node
+    // of the element made anew; else 0 and -1.
+    quint64 remadeFrom() const { return m_remadeFrom; }
+    int remadeNode() const { return m_remade; }
 
 private:
     struct Tree;
+    int elementToRemake(qsizetype from, qsizetype to) const;
+
     std::vector<PageNode> m_nodes;
     QList<MarkupFault> m_faults;
     qsizetype m_textLength = 0;
     int m_elementCount = 0;
     bool m_hasDoctype = false;
-    // The parser's tree, for the content of nodes; node i is m_gumbo[i].
-    std::shared_ptr<Tree> m_tree;
+    // Parsed without a document type that asks for standards mode.
+    bool m_quirks = false;
+    // The parser opened a formatting element again somewhere.
+    bool m_reopened = false;
+    quint64 m_id = 0;
+    quint64 m_remadeFrom = 0;
+    int m_remade = -1;
+    // The parsers' trees, for the content of nodes; node i is m_gumbo[i]. A map
+    // made by updated() shares the trees of the map it came from.
+    std::vector<std::shared_ptr<Tree>> m_trees;
     std::vector<const void *> m_gumbo;
 };
 

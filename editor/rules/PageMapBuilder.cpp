@@ -14,7 +14,7 @@ PageMapBuilder::PageMapBuilder(std::function<QString()> textSource, QObject *par
     m_pool.setStackSize(8 * 1024 * 1024);
     m_pause.setSingleShot(true);
     m_pause.setInterval(300);
-    connect(&m_pause, &QTimer::timeout, this, &PageMapBuilder::buildNow);
+    connect(&m_pause, &QTimer::timeout, this, [this] { buildNow(); });
 }
 
 PageMapBuilder::~PageMapBuilder()
@@ -29,8 +29,12 @@ void PageMapBuilder::textChanged()
     m_pause.start();
 }
 
-void PageMapBuilder::buildNow()
+void PageMapBuilder::buildNow(const QString &currentText)
 {
+    if (!currentText.isNull()) {
+        m_offered = currentText;
+        m_offeredGeneration = m_generation;
+    }
     m_pause.stop();
     if (m_changed && !m_running)
         start();
@@ -41,9 +45,14 @@ void PageMapBuilder::start()
     m_running = true;
     m_changed = false;
     const quint64 generation = m_generation;
-    QString text = m_textSource();
-    m_pool.start([this, text = std::move(text), generation]() mutable {
-        auto map = std::make_shared<const PageMap>(text);
+    QString text = !m_offered.isNull() && m_offeredGeneration == generation ? m_offered : m_textSource();
+    m_offered.clear();
+    // Most changes stay inside one element: only that element is parsed anew.
+    m_pool.start([this, text = std::move(text), generation, before = m_current, beforeText = m_currentText]() mutable {
+        std::shared_ptr<const PageMap> map = PageMap::updated(before, beforeText, text);
+        before.reset();
+        if (!map)
+            map = std::make_shared<const PageMap>(text);
         QMetaObject::invokeMethod(
             this,
             [this, text = std::move(text), map = std::move(map), generation]() mutable {

@@ -25,8 +25,9 @@ public:
 
     // The text changed: a map of it will follow once typing pauses.
     void textChanged();
-    // A map of the current text is wanted now: its build starts at once.
-    void buildNow();
+    // A map of the current text is wanted now: its build starts at once. A
+    // caller holding the current text offers it and spares the builder a copy.
+    void buildNow(const QString &currentText = QString());
     // The map of the current text, or null while it is being built.
     std::shared_ptr<const PageMap> current() const { return m_changed || m_running ? nullptr : m_current; }
     // The text the current map was built from.
@@ -49,6 +50,8 @@ private:
     bool m_running = false;
     bool m_changed = false;
     quint64 m_generation = 0;
+    QString m_offered;
+    quint64 m_offeredGeneration = 0;
     QString m_currentText;
     std::shared_ptr<const PageMap> m_current;
 };

@@ -52,9 +52,9 @@ const char kScript[] = R"JS(
     for (var i = 0; el && i < path.length; ++i) el = el.children[path[i]];
     return el || null;
   }
-  function elementCount() {
-    return document.getElementsByTagName('*').length - (box && box.isConnected ? 1 : 0);
-  }
+  // Elements of the page as loaded, kept up to date by each patch: counting
+  // a big page's elements would take longer than the patch itself.
+  var elements = document.getElementsByTagName('*').length;
   function place() {
     var el = outlinedPath ? at(outlinedPath) : null;
     if (!box) {
@@ -109,18 +109,19 @@ const char kScript[] = R"JS(
     },
     patch: function (p) {
       note(watch.takeRecords());
-      if (dirty || elementCount() !== p.elementsBefore) return false;
+      if (dirty || elements !== p.elementsBefore) return false;
       var parent = at(p.parent);
       if (!parent || parent.childNodes.length !== p.before) return false;
       var made;
       try { made = p.nodes.map(build); } catch (e) { return false; }
       var next = parent.childNodes[p.from + p.removed] || null;
-      for (var i = 0; i < p.removed; ++i) parent.removeChild(parent.childNodes[p.from]);
+      function elementsIn(n) { return n.nodeType === 1 ? 1 + n.getElementsByTagName('*').length : 0; }
+      for (var i = 0; i < p.removed; ++i) elements -= elementsIn(parent.removeChild(parent.childNodes[p.from]));
       var fragment = document.createDocumentFragment();
-      made.forEach(function (n) { fragment.appendChild(n); });
+      made.forEach(function (n) { elements += elementsIn(n); fragment.appendChild(n); });
       parent.insertBefore(fragment, next);
       watch.takeRecords();
-      if (parent.childNodes.length !== p.after || elementCount() !== p.elementsAfter) return false;
+      if (parent.childNodes.length !== p.after || elements !== p.elementsAfter) return false;
       place();
       return true;
     },
@@ -282,7 +283,7 @@ void PreviewSync::show(const QString &text, std::function<void()> reload)
         tryPatch();
     } else {
         m_waiting = true;
-        m_builder->buildNow();
+        m_builder->buildNow(text);
     }
 }
 
@@ -290,6 +291,8 @@ void PreviewSync::reloadInstead()
 {
     m_lastWay = Way::Reload;
     m_shownKnown = false;
+    // The reloaded page's map is wanted soon: the next change may be patched in.
+    m_builder->buildNow();
     if (m_reload)
         std::exchange(m_reload, nullptr)();
 }

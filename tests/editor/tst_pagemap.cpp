@@ -138,6 +138,81 @@ private slots:
         QCOMPARE(patch.childNodesAfter - patch.childNodesBefore, int(patch.added.size()) - patch.removed);
     }
 
+    // A map made from the map before a change must be the map a whole parse
+    // makes, node for node; the piece is parsed alone only where that is sure.
+    void updatedMapIsTheWholeParse_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("remade");
+        const QString page = QStringLiteral(
+            "<!DOCTYPE html><html><head><title>T</title></head><body>\n<div class=d><p>one <b>bold</b></p>\n"
+            "<p id=a>two &amp; 😀</p>\n<ul><li>x<li>y</ul>\n<table><tr><td>c1</td><td>c2</td></tr></table></div>\n"
+            "<!-- note -->\n<p>last</p>\n</body></html>");
+        auto edited = [&](const QString &from, const QString &to) { return QString(page).replace(from, to); };
+        QTest::newRow("text in a paragraph") << page << edited("one", "once") << true;
+        QTest::newRow("text in bold") << page << edited("bold", "bolder") << true;
+        QTest::newRow("attribute") << page << edited("id=a", "id=b") << true;
+        QTest::newRow("element inserted") << page << edited("<b>bold</b>", "<b>bold</b> <i>it</i>") << true;
+        QTest::newRow("element deleted") << page << edited("<p>one <b>bold</b></p>\n", "") << true;
+        QTest::newRow("table cell") << page << edited("c2", "c2 и ещё") << true;
+        QTest::newRow("after a wide character") << page << edited("😀</p>", "😀!</p>") << true;
+        QTest::newRow("half-typed tag") << page << edited("one", "one <sp") << false;
+        QTest::newRow("tag finished") << edited("one", "one <sp") << edited("one", "one <span>s</span>") << true;
+        QTest::newRow("paragraph opened in a paragraph") << page << edited("one", "o<p>ne") << false;
+        QTest::newRow("end tag of an outer element") << page << edited("bold</b>", "bold</b></div>") << false;
+        QTest::newRow("item opened in an item") << page << edited("<li>y", "<li>y<li>z") << true;
+        QTest::newRow("unclosed comment") << page << edited("one", "one <!-- x") << false;
+        QTest::newRow("title in the head") << page << edited("T<", "Title<") << false;
+        QTest::newRow("change in the body's own text") << page << edited("<!-- note -->", "<!-- a note -->") << false;
+        QTest::newRow("table without a document type")
+            << edited("<!DOCTYPE html>", "") << edited("<!DOCTYPE html>", "").replace("one", "one<table></table>")
+            << false;
+        const QString fostered =
+            QStringLiteral("<!DOCTYPE html><body><table><div>moved</div><tr><td>c</td></tr></table>");
+        QTest::newRow("element moved out of a table")
+            << fostered << QString(fostered).replace("moved", "moved too") << false;
+        QTest::newRow("bold left open") << page << edited("one <b>bold</b>", "one <b>bold") << false;
+    }
+    void updatedMapIsTheWholeParse()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, remade);
+        const auto shown = std::make_shared<const PageMap>(before);
+        const std::shared_ptr<const PageMap> updated = PageMap::updated(shown, before, after);
+        QCOMPARE(bool(updated), remade);
+        if (!updated)
+            return;
+        const PageMap whole(after);
+        QCOMPARE(updated->nodes().size(), whole.nodes().size());
+        for (size_t i = 0; i < whole.nodes().size(); ++i) {
+            const PageNode &a = updated->nodes()[i];
+            const PageNode &b = whole.nodes()[i];
+            const QString where = QStringLiteral("node %1 (%2)").arg(i).arg(b.name);
+            QVERIFY2(a.kind == b.kind && a.name == b.name && a.parent == b.parent && a.elementIndex == b.elementIndex
+                         && a.nodeIndex == b.nodeIndex && a.childNodes == b.childNodes && a.subtreeSize == b.subtreeSize
+                         && a.start == b.start && a.end == b.end && a.contentStart == b.contentStart
+                         && a.contentEnd == b.contentEnd && a.hasStartTag == b.hasStartTag && a.hasEndTag == b.hasEndTag
+                         && a.repairs == b.repairs,
+                     qPrintable(where));
+            QCOMPARE(updated->attributes(int(i)).size(), whole.attributes(int(i)).size());
+        }
+        QCOMPARE(updated->elementCount(), whole.elementCount());
+        QCOMPARE(updated->nodeJson(0), whole.nodeJson(0));
+        QCOMPARE(updated->faults().size(), whole.faults().size());
+        QCOMPARE(updated->remadeFrom(), shown->id());
+
+        // The patch replaces the element made anew, and only it.
+        PreviewPatch patch;
+        PreviewPatch wholePatch;
+        const bool patched = planPatch(before, *shown, after, *updated, patch);
+        if (patched) {
+            QCOMPARE(patch.removed, 1);
+            QCOMPARE(patch.elementsAfter, whole.elementCount());
+        }
+    }
+
     void nodeContent()
     {
         const PageMap map(QStringLiteral("<p class=\"a&amp;b\">x &lt; \"y\"<!--c--><br></p>"));

@@ -1,0 +1,53 @@
+#include "PageMap.h"
+#include "Pages.h"
+
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+using namespace quillon;
+
+namespace {
+
+// Mapping the generated page as the builder does off the user-interface thread:
+// parsing it and recording where every node stands. Counters: `nodes`, and
+// `peak_MiB` the growth of the peak resident memory while the map is made and
+// held. Argument: the page size in kilobytes.
+void BM_PageMap(benchmark::State &state)
+{
+    const QString text = decodedText(generatePage(state.range(0) * 1000).bytes);
+    const PeakMemory memory;
+    size_t nodes = 0;
+    for (auto _ : state) {
+        const PageMap map(text);
+        nodes = map.nodes().size();
+        benchmark::DoNotOptimize(nodes);
+    }
+    state.counters["nodes"] = double(nodes);
+    state.counters["peak_MiB"] = memory.growthMiB();
+}
+BENCHMARK(BM_PageMap)->Arg(1000)->Arg(10000)->Arg(17000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Mapping the page again after a letter typed into its last paragraph, as the
+// builder does: from the map before, parsing only the element around the
+// change. Counter `remade` is 1 when no whole parse was needed. Argument: the
+// page size in kilobytes.
+void BM_PageMapAfterKeystroke(benchmark::State &state)
+{
+    const QString text = decodedText(generatePage(state.range(0) * 1000).bytes);
+    const auto before = std::make_shared<const PageMap>(text);
+    QString typed = text;
+    typed.insert(typed.lastIndexOf(QStringLiteral("</p>")), QStringLiteral("ы"));
+    bool remade = false;
+    for (auto _ : state) {
+        std::shared_ptr<const PageMap> map = PageMap::updated(before, text, typed);
+        remade = bool(map);
+        if (!map)
+            map = std::make_shared<const PageMap>(typed);
+        benchmark::DoNotOptimize(map);
+    }
+    state.counters["remade"] = remade;
+}
+BENCHMARK(BM_PageMapAfterKeystroke)->Arg(1000)->Arg(10000)->Arg(17000)->Unit(benchmark::kMillisecond);
+
+} // namespace
