@@ -2,6 +2,7 @@
 
 #include "ColorCodes.h"
 #include "Links.h"
+#include "PageMap.h"
 #include "Paths.h"
 #include "TableText.h"
 #include "TagList.h"
@@ -242,11 +243,31 @@ QString previewAddress(const QByteArray &input)
     return {};
 }
 
+QString pageMapUpdate(const QByteArray &input)
+{
+    const qsizetype split = input.indexOf('\x01');
+    const QString before = QString::fromUtf8(split < 0 ? input : input.left(split));
+    QString after = split < 0 ? before : QString::fromUtf8(input.mid(split + 1));
+    if (split < 0 && !after.isEmpty())
+        after.remove(after.size() / 2, 1);
+    const auto shown = std::make_shared<const PageMap>(before);
+    const std::shared_ptr<const PageMap> updated = PageMap::updated(shown, before, after);
+    if (!updated)
+        return {};
+    const PageMap whole(after);
+    if (updated->nodes() != whole.nodes())
+        return QStringLiteral("the updated map's nodes differ from a whole parse");
+    if (updated->elementCount() != whole.elementCount() || updated->nodeJson(0) != whole.nodeJson(0))
+        return QStringLiteral("the updated map's content differs from a whole parse");
+    return {};
+}
+
 const std::vector<Target> &targets()
 {
     static const std::vector<Target> all = {
-        {"page_decoder", pageDecoder}, {"taglist_reader", tagListReader}, {"colour_code", colourCode},
-        {"table_size", tableSize},     {"path_split", pathSplit},         {"preview_address", previewAddress},
+        {"page_decoder", pageDecoder},      {"taglist_reader", tagListReader}, {"colour_code", colourCode},
+        {"table_size", tableSize},          {"path_split", pathSplit},         {"preview_address", previewAddress},
+        {"page_map_update", pageMapUpdate},
     };
     return all;
 }

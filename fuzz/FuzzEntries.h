@@ -28,6 +28,11 @@ QString pathSplit(const QByteArray &input);
 // address of the page last opened (UTF-8 bytes).
 QString previewAddress(const QByteArray &input);
 
+// Two texts of a page, before and after a change, split at the first byte 0x01
+// (UTF-8); without one, the change takes out the middle character. The map made
+// from the map before must be the map of a whole parse, or not made at all.
+QString pageMapUpdate(const QByteArray &input);
+
 struct Target {
     const char *name; // also the corpus folder's name
     Entry entry;

@@ -623,6 +623,14 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
     return map;
 }
 
+bool operator==(const PageNode &a, const PageNode &b)
+{
+    return a.kind == b.kind && a.name == b.name && a.parent == b.parent && a.elementIndex == b.elementIndex
+           && a.nodeIndex == b.nodeIndex && a.childNodes == b.childNodes && a.subtreeSize == b.subtreeSize
+           && a.start == b.start && a.end == b.end && a.contentStart == b.contentStart && a.contentEnd == b.contentEnd
+           && a.hasStartTag == b.hasStartTag && a.hasEndTag == b.hasEndTag && a.repairs == b.repairs;
+}
+
 ElementPath PageMap::pathAt(qsizetype offset) const
 {
     int found = -1;

@@ -49,6 +49,12 @@ struct PageNode {
     quint16 repairs = 0;
 };
 
+bool operator==(const PageNode &a, const PageNode &b);
+inline bool operator!=(const PageNode &a, const PageNode &b)
+{
+    return !(a == b);
+}
+
 // An attribute as written in a start tag, with its place in the text (UTF-16 offsets).
 struct PageAttribute {
     QString name;

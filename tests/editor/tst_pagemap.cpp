@@ -187,15 +187,8 @@ private slots:
         const PageMap whole(after);
         QCOMPARE(updated->nodes().size(), whole.nodes().size());
         for (size_t i = 0; i < whole.nodes().size(); ++i) {
-            const PageNode &a = updated->nodes()[i];
-            const PageNode &b = whole.nodes()[i];
-            const QString where = QStringLiteral("node %1 (%2)").arg(i).arg(b.name);
-            QVERIFY2(a.kind == b.kind && a.name == b.name && a.parent == b.parent && a.elementIndex == b.elementIndex
-                         && a.nodeIndex == b.nodeIndex && a.childNodes == b.childNodes && a.subtreeSize == b.subtreeSize
-                         && a.start == b.start && a.end == b.end && a.contentStart == b.contentStart
-                         && a.contentEnd == b.contentEnd && a.hasStartTag == b.hasStartTag && a.hasEndTag == b.hasEndTag
-                         && a.repairs == b.repairs,
-                     qPrintable(where));
+            QVERIFY2(updated->nodes()[i] == whole.nodes()[i],
+                     qPrintable(QStringLiteral("node %1 (%2)").arg(i).arg(whole.nodes()[i].name)));
             QCOMPARE(updated->attributes(int(i)).size(), whole.attributes(int(i)).size());
         }
         QCOMPARE(updated->elementCount(), whole.elementCount());
@@ -205,9 +198,7 @@ private slots:
 
         // The patch replaces the element made anew, and only it.
         PreviewPatch patch;
-        PreviewPatch wholePatch;
-        const bool patched = planPatch(before, *shown, after, *updated, patch);
-        if (patched) {
+        if (planPatch(before, *shown, after, *updated, patch)) {
             QCOMPARE(patch.removed, 1);
             QCOMPARE(patch.elementsAfter, whole.elementCount());
         }
