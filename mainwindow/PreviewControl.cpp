@@ -29,6 +29,7 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
       m_file(std::make_unique<PreviewFile>(host.userDataFolder() + QStringLiteral("/previews"), host.cacheFolder())),
       m_loadLimit(this)
 {
+    m_writer.setMaxThreadCount(1);
     QWebEngineView *view = m_form.WebBrowser1;
     auto *page = new PreviewPage(view);
     view->setPage(page);
@@ -67,47 +68,74 @@ PreviewControl::~PreviewControl() = default;
 
 void PreviewControl::moveTo(const QString &folder, const QString &documentPath)
 {
+    finishWriting();
     m_file->moveTo(folder, documentPath);
     if (!m_file->note().isEmpty())
         m_form.note(m_file->note());
 }
 
-QString PreviewControl::write(const QString &text)
+PreviewControl::Written PreviewControl::writeFile(const QString &text, const TextFormat &documentFormat,
+                                                  const QString &folder)
 {
-    const TextFormat format = formatToWrite(text, m_form.documentFormat);
+    const TextFormat format = formatToWrite(text, documentFormat);
     // A copy in the cache finds the site's files through the page's folder as its base.
     auto bytes = [&] {
-        const QString shown =
-            m_file->inCache() ? withBaseAddress(text, QUrl::fromLocalFile(m_form.CurrentFolder).toString()) : text;
+        const QString shown = m_file->inCache() ? withBaseAddress(text, QUrl::fromLocalFile(folder).toString()) : text;
         return previewBytes(shown, format);
     };
     const QString before = m_file->path();
     const bool wasInCache = m_file->inCache();
-    QString error = m_file->write(bytes());
-    if (error.isEmpty() && m_file->inCache() != wasInCache)
-        error = m_file->write(bytes());
-    m_sync->written(text, QUrl::fromLocalFile(m_file->path()));
-    if (m_file->path() != before) {
+    Written written;
+    written.error = m_file->write(bytes());
+    if (written.error.isEmpty() && m_file->inCache() != wasInCache)
+        written.error = m_file->write(bytes());
+    written.address = QUrl::fromLocalFile(m_file->path());
+    written.moved = m_file->path() != before;
+    written.note = m_file->note();
+    return written;
+}
+
+void PreviewControl::takeWritten(const QString &text, const Written &written)
+{
+    m_sync->written(text, written.address);
+    if (written.moved) {
         // The file stopped being the editor's or its folder failed: the view
         // follows the preview to its new place.
-        m_form.note(m_file->note());
+        m_form.note(written.note);
         m_navigateNext = true;
     }
-    return error;
+}
+
+QString PreviewControl::write(const QString &text)
+{
+    finishWriting();
+    const Written written = writeFile(text, m_form.documentFormat, m_form.CurrentFolder);
+    takeWritten(text, written);
+    return written.error;
+}
+
+void PreviewControl::finishWriting()
+{
+    m_writer.waitForDone();
+    ++m_writes;
+    m_writing = false;
 }
 
 void PreviewControl::remove()
 {
+    finishWriting();
     m_file->remove();
 }
 
 void PreviewControl::release()
 {
+    finishWriting();
     m_file->release();
 }
 
-QString PreviewControl::path() const
+QString PreviewControl::path()
 {
+    finishWriting();
     return m_file->path();
 }
 
@@ -115,13 +143,28 @@ void PreviewControl::update()
 {
     // A big page may still be loading from the previous tick: the change stays
     // pending instead of aborting that load, so the preview catches up.
-    if (!m_form.PreviewPending || m_loading || m_sync->busy())
+    if (!m_form.PreviewPending || m_loading || m_writing || m_sync->busy())
         return;
     m_form.PreviewPending = false;
-    const QString text = m_form.sourceText();
-    write(text);
+    m_writing = true;
+    const quint64 write = ++m_writes;
+    m_writer.start(
+        [this, text = m_form.sourceText(), format = m_form.documentFormat, folder = m_form.CurrentFolder, write] {
+            const Written written = writeFile(text, format, folder);
+            QMetaObject::invokeMethod(
+                this, [this, text, written, write] { tickWritten(text, written, write); }, Qt::QueuedConnection);
+        });
+}
+
+void PreviewControl::tickWritten(const QString &text, const Written &written, quint64 write)
+{
+    // A command wrote the file since, and showed it.
+    if (write != m_writes)
+        return;
+    m_writing = false;
+    takeWritten(text, written);
     // A change inside the body is patched into the loaded page; the file stays true for F12 and links.
-    if (m_navigateNext || m_form.WebBrowser1->url() != QUrl::fromLocalFile(m_file->path()))
+    if (m_navigateNext || m_form.WebBrowser1->url() != written.address)
         reload();
     else
         m_sync->show(text, [this] { reload(); });
@@ -233,6 +276,7 @@ void PreviewControl::openWindow(const QUrl &address)
 
 void PreviewControl::followLink(const QUrl &address)
 {
+    finishWriting();
     switch (linkAction(address, m_form.LinkUrl, m_form.Trackers, m_file->fileName())) {
     case LinkAction::OpenOutside: m_form.openOutside(address); return;
     case LinkAction::Refuse: return;

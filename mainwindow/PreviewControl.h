@@ -2,15 +2,17 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
-class QUrl;
 class QWebEngineLoadingInfo;
 
 namespace quillon {
 
+struct TextFormat;
 class Form1;
 class Host;
 class PreviewFile;
@@ -31,7 +33,7 @@ public:
     QString write(const QString &text);
     void remove();
     void release();
-    QString path() const;
+    QString path();
 
     // A tick of the refresh timer: a pending change is written and shown.
     void update();
@@ -54,6 +56,20 @@ public:
     void openWindow(const QUrl &address);
 
 private:
+    // What writing the preview file came to.
+    struct Written {
+        QString error;
+        QUrl address;
+        // The file went to another place, and why.
+        bool moved = false;
+        QString note;
+    };
+    // Encodes and writes the text; on the writer thread for a tick.
+    Written writeFile(const QString &text, const TextFormat &documentFormat, const QString &folder);
+    void takeWritten(const QString &text, const Written &written);
+    void tickWritten(const QString &text, const Written &written, quint64 write);
+    // Waits for a tick's write under way; its result is dropped.
+    void finishWriting();
     void reload();
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void loadStarted();
@@ -74,6 +90,12 @@ private:
     // The file changed place, or the view shows the editor's error page: the
     // next refresh points the view at the file instead of reloading.
     bool m_navigateNext = false;
+    // A tick writes the file off the user-interface thread: a big page takes
+    // longer to encode and write than a frame.
+    bool m_writing = false;
+    quint64 m_writes = 0;
+    // Declared last, so that it waits for a write under way before the file goes.
+    QThreadPool m_writer;
 };
 
 } // namespace quillon
