@@ -119,6 +119,7 @@ void PreviewControl::finishWriting()
     m_writer.waitForDone();
     ++m_writes;
     m_writing = false;
+    m_reloadWhenWritten = false;
 }
 
 void PreviewControl::remove()
@@ -147,13 +148,29 @@ void PreviewControl::update()
         return;
     m_form.PreviewPending = false;
     m_writing = true;
+    m_reloadWhenWritten = false;
     const quint64 write = ++m_writes;
-    m_writer.start(
-        [this, text = m_form.sourceText(), format = m_form.documentFormat, folder = m_form.CurrentFolder, write] {
-            const Written written = writeFile(text, format, folder);
-            QMetaObject::invokeMethod(
-                this, [this, text, written, write] { tickWritten(text, written, write); }, Qt::QueuedConnection);
-        });
+    const QString text = m_form.sourceText();
+    const QUrl address = QUrl::fromLocalFile(m_file->path());
+    m_writer.start([this, text, format = m_form.documentFormat, folder = m_form.CurrentFolder, write] {
+        const Written written = writeFile(text, format, folder);
+        QMetaObject::invokeMethod(
+            this, [this, text, written, write] { tickWritten(text, written, write); }, Qt::QueuedConnection);
+    });
+    // A change inside the body is patched into the loaded page while the file,
+    // which stays true for F12 and links, is written; a reload waits for the file.
+    if (m_navigateNext || m_form.WebBrowser1->url() != address)
+        m_reloadWhenWritten = true;
+    else
+        m_sync->show(text, [this] { reloadWhenWritten(); });
+}
+
+void PreviewControl::reloadWhenWritten()
+{
+    if (m_writing)
+        m_reloadWhenWritten = true;
+    else
+        reload();
 }
 
 void PreviewControl::tickWritten(const QString &text, const Written &written, quint64 write)
@@ -163,11 +180,10 @@ void PreviewControl::tickWritten(const QString &text, const Written &written, qu
         return;
     m_writing = false;
     takeWritten(text, written);
-    // A change inside the body is patched into the loaded page; the file stays true for F12 and links.
-    if (m_navigateNext || m_form.WebBrowser1->url() != written.address)
+    if (m_reloadWhenWritten || written.moved) {
+        m_reloadWhenWritten = false;
         reload();
-    else
-        m_sync->show(text, [this] { reload(); });
+    }
 }
 
 void PreviewControl::textChanged()

@@ -68,6 +68,7 @@ private:
     Written writeFile(const QString &text, const TextFormat &documentFormat, const QString &folder);
     void takeWritten(const QString &text, const Written &written);
     void tickWritten(const QString &text, const Written &written, quint64 write);
+    void reloadWhenWritten();
     // Waits for a tick's write under way; its result is dropped.
     void finishWriting();
     void reload();
@@ -93,6 +94,7 @@ private:
     // A tick writes the file off the user-interface thread: a big page takes
     // longer to encode and write than a frame.
     bool m_writing = false;
+    bool m_reloadWhenWritten = false;
     quint64 m_writes = 0;
     // Declared last, so that it waits for a write under way before the file goes.
     QThreadPool m_writer;
