@@ -89,6 +89,32 @@ const char kScript[] = R"JS(
     return el;
   }
 
+  // Whether node has the shape of n: the same kind, element name, attribute
+  // names in order and child count, all the way down. Such a node takes the
+  // new content in place, which the engine lays out again far faster than a
+  // node put in anew.
+  function fits(node, n) {
+    if (typeof n === 'string') return node.nodeType === 3;
+    if (!Array.isArray(n)) return node.nodeType === 8;
+    if (node.nodeType !== 1 || n[1] !== 0 || node.namespaceURI !== 'http://www.w3.org/1999/xhtml' ||
+        node.localName !== n[0] || node.attributes.length !== n[2].length ||
+        node.childNodes.length !== n.length - 3) return false;
+    for (var a = 0; a < n[2].length; ++a)
+      if (n[2][a][2] !== 0 || node.attributes[a].name !== n[2][a][0]) return false;
+    for (var i = 3; i < n.length; ++i)
+      if (!fits(node.childNodes[i - 3], n[i])) return false;
+    return true;
+  }
+  function update(node, n) {
+    if (typeof n === 'string' || !Array.isArray(n)) {
+      var data = typeof n === 'string' ? n : n.m;
+      if (node.data !== data) node.data = data;
+      return;
+    }
+    n[2].forEach(function (a) { if (node.getAttribute(a[0]) !== a[1]) node.setAttribute(a[0], a[1]); });
+    for (var i = 3; i < n.length; ++i) update(node.childNodes[i - 3], n[i]);
+  }
+
   window.addEventListener('click', function (e) {
     if (!e.altKey || e.button !== 0) return;
     e.preventDefault();
@@ -112,6 +138,14 @@ const char kScript[] = R"JS(
       if (dirty || elements !== p.elementsBefore) return false;
       var parent = at(p.parent);
       if (!parent || parent.childNodes.length !== p.before) return false;
+      var kept = p.removed === p.nodes.length && p.elementsBefore === p.elementsAfter;
+      for (var k = 0; kept && k < p.removed; ++k) kept = fits(parent.childNodes[p.from + k], p.nodes[k]);
+      if (kept) {
+        for (k = 0; k < p.removed; ++k) update(parent.childNodes[p.from + k], p.nodes[k]);
+        watch.takeRecords();
+        place();
+        return true;
+      }
       var made;
       try { made = p.nodes.map(build); } catch (e) { return false; }
       var next = parent.childNodes[p.from + p.removed] || null;
