@@ -52,9 +52,12 @@ struct Editor : EditorFixture {
         bar()->findChild<QCheckBox *>(QStringLiteral("matchCase"))->setChecked(options.matchCase);
         bar()->findChild<QCheckBox *>(QStringLiteral("wholeWords"))->setChecked(options.wholeWords);
         bar()->findChild<QCheckBox *>(QStringLiteral("regularExpression"))->setChecked(options.regularExpression);
+        // Only the answers to the whole pattern count: a shorter prefix may
+        // have been found and counted while the rest was still being typed.
+        QTest::keyClicks(bar()->findText(), pattern.chopped(1));
         QSignalSpy counted(bar(), &FindBar::countShown);
         QSignalSpy searched(bar(), &FindBar::searched);
-        QTest::keyClicks(bar()->findText(), pattern);
+        QTest::keyClicks(bar()->findText(), pattern.right(1));
         return (counted.size() > 0 || counted.wait(5000)) && (searched.size() > 0 || searched.wait(5000));
     }
     void typeKey(char key) { QTest::keyClick(form->Text1, key); }
