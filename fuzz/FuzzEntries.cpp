@@ -257,6 +257,10 @@ QString pageMapUpdate(const QByteArray &input)
     const PageMap whole(after);
     if (updated->nodes() != whole.nodes())
         return QStringLiteral("the updated map's nodes differ from a whole parse");
+    for (int i = 0; i < int(whole.nodes().size()); ++i) {
+        if (updated->attributes(i) != whole.attributes(i))
+            return QStringLiteral("the updated map's attributes differ from a whole parse");
+    }
     if (updated->elementCount() != whole.elementCount() || updated->nodeJson(0) != whole.nodeJson(0))
         return QStringLiteral("the updated map's content differs from a whole parse");
     return {};

@@ -104,19 +104,49 @@ public:
     static void *allocate(void *arena, size_t size) { return static_cast<ParseArena *>(arena)->take(size); }
     static void deallocate(void *arena, void *block) { static_cast<ParseArena *>(arena)->give(block); }
 
+    // Whether memory was taken from this arena.
+    bool holds(const void *memory) const
+    {
+        const char *at = static_cast<const char *>(memory);
+        for (const auto &slab : m_slabs) {
+            if (at >= slab.get() && at < slab.get() + kSlab)
+                return true;
+        }
+        return m_large.count(const_cast<char *>(at) - kHeader) > 0;
+    }
+
 private:
     // Each block is preceded by its size class; large blocks come from the C
     // library and are freed with the arena unless the parser frees them first.
-    static constexpr size_t kHeader = alignof(std::max_align_t);
-    static constexpr int kClasses = 9; // 16 bytes to 4 KiB
+    // The parser's records hold pointers and integers, so 8-byte alignment is
+    // enough, and classes 8 bytes apart waste little on its many node records.
+    static constexpr size_t kHeader = 8;
+    static constexpr size_t kFineStep = 8;
+    static constexpr size_t kFineLargest = 512;
+    static constexpr int kFineClasses = int(kFineLargest / kFineStep);
+    static constexpr int kClasses = kFineClasses + 3; // then 1, 2 and 4 KiB
     static constexpr int kLarge = kClasses;
     static constexpr size_t kSlab = 4 * 1024 * 1024;
 
+    static int classOf(size_t size)
+    {
+        if (size <= kFineLargest)
+            return size == 0 ? 0 : int((size - 1) / kFineStep);
+        for (int sizeClass = kFineClasses; sizeClass < kClasses; ++sizeClass) {
+            if (size <= classSize(sizeClass))
+                return sizeClass;
+        }
+        return kLarge;
+    }
+    static size_t classSize(int sizeClass)
+    {
+        return sizeClass < kFineClasses ? kFineStep * size_t(sizeClass + 1)
+                                        : kFineLargest << (sizeClass - kFineClasses + 1);
+    }
+
     void *take(size_t size)
     {
-        int sizeClass = 0;
-        while (sizeClass < kClasses && (size_t(16) << sizeClass) < size)
-            ++sizeClass;
+        const int sizeClass = classOf(size);
         char *block = nullptr;
         if (sizeClass == kLarge) {
             block = static_cast<char *>(std::malloc(kHeader + size));
@@ -127,7 +157,7 @@ private:
             block = m_free[sizeClass];
             m_free[sizeClass] = *reinterpret_cast<char **>(block + kHeader);
         } else {
-            const size_t wanted = kHeader + (size_t(16) << sizeClass);
+            const size_t wanted = kHeader + classSize(sizeClass);
             if (m_slabLeft < wanted) {
                 m_slabs.emplace_back(new char[kSlab]);
                 m_slabNext = m_slabs.back().get();
@@ -239,6 +269,18 @@ quint16 repairsOf(const GumboNode *g)
     return repairs;
 }
 
+// Whether the end tag recorded for an element names it: the parser takes any
+// end tag of an unknown name for that of any element of an unknown name.
+bool closedByItsOwnTag(const GumboNode *node)
+{
+    const GumboElement &e = node->v.element;
+    if (node->type != GUMBO_NODE_ELEMENT || e.tag >= GUMBO_TAG_UNKNOWN)
+        return false;
+    GumboStringPiece endTag = e.original_end_tag;
+    gumbo_tag_from_original_text(&endTag);
+    return gumbo_tagn_enum(endTag.data, unsigned(endTag.length)) == e.tag;
+}
+
 // UTF-16 units in the UTF-8 bytes [from, to).
 qsizetype unitsBetween(const char *from, const char *to)
 {
@@ -249,6 +291,32 @@ qsizetype unitsBetween(const char *from, const char *to)
             units += b >= 0xF0 ? 2 : 1;
     }
     return units;
+}
+
+// The attributes written in an element's start tag, which begins at tagStart
+// in the text; the attributes' original pieces point into that tag.
+void appendAttributes(const GumboElement &e, qsizetype tagStart, std::vector<PageAttribute> &attributes)
+{
+    const char *tag = e.original_tag.data;
+    const char *tagEnd = tag + e.original_tag.length;
+    for (unsigned a = 0; a < e.attributes.length; ++a) {
+        const auto *attribute = static_cast<const GumboAttribute *>(e.attributes.data[a]);
+        PageAttribute out;
+        out.name = QString::fromUtf8(attribute->name);
+        out.value = QString::fromUtf8(attribute->value);
+        const char *name = attribute->original_name.data;
+        const char *nameEnd = name + attribute->original_name.length;
+        const char *afterName = nameEnd;
+        while (afterName < tagEnd && QChar::isSpace(uchar(*afterName)))
+            ++afterName;
+        out.hasValue = afterName < tagEnd && *afterName == '=' && attribute->original_value.length > 0;
+        const char *end = out.hasValue ? attribute->original_value.data + attribute->original_value.length : nameEnd;
+        out.quoted =
+            out.hasValue && (attribute->original_value.data[0] == '"' || attribute->original_value.data[0] == '\'');
+        out.start = tagStart + unitsBetween(tag, name);
+        out.end = out.start + unitsBetween(name, end);
+        attributes.push_back(out);
+    }
 }
 
 // Nodes in the subtree, as the map lists them: a template's content is left out.
@@ -273,7 +341,7 @@ size_t nodeCount(const GumboNode *root)
 // the UTF-16 text that utf16 converts to; root's parent is -1 and every other
 // parent an index into the list. Returns the number of elements.
 int listSubtree(const GumboNode *root, const OffsetTable &utf16, std::vector<PageNode> &nodes,
-                std::vector<const void *> &gumbo)
+                std::vector<const void *> &gumbo, std::vector<PageAttribute> &attributes)
 {
     struct Pending {
         const GumboNode *node;
@@ -291,6 +359,9 @@ int listSubtree(const GumboNode *root, const OffsetTable &utf16, std::vector<Pag
         PageNode n;
         n.parent = item.parent;
         n.nodeIndex = int(g->index_within_parent);
+        // Every node says where its attributes would start, so a map made anew
+        // finds the attributes after any node.
+        n.firstAttribute = int(attributes.size());
         const GumboVector *children = nullptr;
         switch (g->type) {
         case GUMBO_NODE_ELEMENT:
@@ -305,6 +376,12 @@ int listSubtree(const GumboNode *root, const OffsetTable &utf16, std::vector<Pag
             n.end = n.hasEndTag ? utf16(qsizetype(e.end_pos.offset + e.original_end_tag.length)) : n.contentStart;
             n.contentEnd = n.hasEndTag ? utf16(qsizetype(e.end_pos.offset)) : n.end;
             n.repairs = repairsOf(g);
+            n.closedByOwnTag = n.hasEndTag && closedByItsOwnTag(g);
+            if (g->type == GUMBO_NODE_ELEMENT && e.tag_namespace == GUMBO_NAMESPACE_HTML && e.tag < GUMBO_TAG_UNKNOWN)
+                n.tag = quint16(e.tag);
+            if (n.hasStartTag)
+                appendAttributes(e, n.start, attributes);
+            n.attributeCount = int(attributes.size()) - n.firstAttribute;
             // A template's content is not among its children in the browser.
             if (g->type == GUMBO_NODE_ELEMENT)
                 children = &e.children;
@@ -388,17 +465,13 @@ bool holdsRawText(const QString &name)
     return names.contains(name);
 }
 
-// Whether the end tag recorded for an element names it: the parser takes any
-// end tag of an unknown name for that of any element of an unknown name.
-bool closedByItsOwnTag(const GumboNode *node)
-{
-    const GumboElement &e = node->v.element;
-    if (node->type != GUMBO_NODE_ELEMENT || e.tag >= GUMBO_TAG_UNKNOWN)
-        return false;
-    GumboStringPiece endTag = e.original_end_tag;
-    gumbo_tag_from_original_text(&endTag);
-    return gumbo_tagn_enum(endTag.data, unsigned(endTag.length)) == e.tag;
-}
+// The longest text, in characters, whose whole parse tree a map keeps for the
+// content of its nodes: the tree of a page of 2 M characters is about 45 MB.
+constexpr qsizetype kLongestTextWithTreeKept = 2'000'000;
+
+// Pieces whose trees a map made anew keeps: enough for the preview, which
+// may show a map a few changes older than the newest.
+constexpr size_t kPiecesKept = 8;
 
 quint64 nextMapId()
 {
@@ -432,10 +505,11 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_id(nextMapI
 {
     auto tree = std::make_shared<Tree>();
     // The preview file ends the text with a line end, which the engine puts in the body.
-    tree->utf8 = (text + QLatin1Char('\n')).toUtf8();
+    tree->utf8 = text.toUtf8();
+    tree->utf8 += '\n';
     tree->parse();
     const OffsetTable utf16(tree->utf8);
-    m_elementCount = listSubtree(tree->output->root, utf16, m_nodes, m_gumbo);
+    m_elementCount = listSubtree(tree->output->root, utf16, m_nodes, m_gumbo, m_attributes);
     for (const PageNode &n : m_nodes)
         m_reopened = m_reopened || (n.repairs & PageNode::Reopened);
 
@@ -447,7 +521,12 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_id(nextMapI
         const auto *error = static_cast<const ParserError *>(errors.data[i]);
         m_faults.append({error->type, std::min(m_textLength, utf16(qsizetype(error->position.offset)))});
     }
-    m_trees.push_back(std::move(tree));
+    // A big page's tree holds several times the text: its nodes' content is
+    // not kept, and a change that no piece parsed anew can show reloads.
+    if (m_textLength <= kLongestTextWithTreeKept)
+        m_wholeTree = std::move(tree);
+    else
+        std::fill(m_gumbo.begin(), m_gumbo.end(), nullptr);
 }
 
 int PageMap::elementToRemake(qsizetype from, qsizetype to) const
@@ -472,8 +551,7 @@ int PageMap::elementToRemake(qsizetype from, qsizetype to) const
     // and where it ends depends on what stands before it.
     while (chosen >= 0) {
         const PageNode &n = m_nodes[size_t(chosen)];
-        if (n.hasStartTag && n.hasEndTag && n.repairs == 0 && !holdsRawText(n.name)
-            && closedByItsOwnTag(static_cast<const GumboNode *>(m_gumbo[size_t(chosen)])))
+        if (n.hasStartTag && n.hasEndTag && n.repairs == 0 && !holdsRawText(n.name) && n.closedByOwnTag)
             break;
         chosen = m_nodes[size_t(n.parent)].parent >= 0 ? n.parent : -1;
         if (chosen >= 0 && m_nodes[size_t(chosen)].name == QLatin1String("body"))
@@ -499,9 +577,8 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
     if (first < 0)
         return nullptr;
     const PageNode &old = O[size_t(first)];
-    const auto *parentNode = static_cast<const GumboNode *>(before->m_gumbo[size_t(old.parent)]);
-    if (parentNode->type != GUMBO_NODE_ELEMENT || parentNode->v.element.tag_namespace != GUMBO_NAMESPACE_HTML
-        || parentNode->v.element.tag >= GUMBO_TAG_UNKNOWN)
+    const quint16 parentTag = O[size_t(old.parent)].tag;
+    if (parentTag == PageNode::kNoTag)
         return nullptr;
 
     // An end tag inside that names an element around it may close that element
@@ -522,14 +599,16 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
     // The element's new source, parsed as the content of its parent.
     auto tree = std::make_shared<Tree>();
     tree->utf8 = piece.toUtf8();
-    tree->parse(parentNode->v.element.tag);
+    tree->parse(GumboTag(parentTag));
     const GumboVector &top = tree->output->root->v.element.children;
     if (tree->output->errors.length > 0 || top.length != 1)
         return nullptr;
     const OffsetTable utf16(tree->utf8);
     std::vector<PageNode> made;
     std::vector<const void *> madeGumbo;
-    const int madeElements = listSubtree(static_cast<const GumboNode *>(top.data[0]), utf16, made, madeGumbo);
+    std::vector<PageAttribute> madeAttributes;
+    const int madeElements =
+        listSubtree(static_cast<const GumboNode *>(top.data[0]), utf16, made, madeGumbo, madeAttributes);
     // One element from the first character to the last, closed by its own end
     // tag and made by the tags as written: the whole page would make the same.
     const PageNode &root = made.front();
@@ -552,8 +631,7 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
     map->m_textLength = text.size();
     map->m_hasDoctype = before->m_hasDoctype;
     map->m_quirks = before->m_quirks;
-    map->m_trees = before->m_trees;
-    map->m_trees.push_back(std::move(tree));
+    map->m_wholeTree = before->m_wholeTree;
     const int oldSize = old.subtreeSize;
     const int grown = int(made.size()) - oldSize;
     int oldElements = 0;
@@ -589,8 +667,14 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
         n.contentEnd += by;
         return n;
     };
+    // The attributes follow their nodes in the same order.
+    const int attributesBefore = old.firstAttribute;
+    const int attributesAfter = size_t(first + oldSize) < O.size() ? O[size_t(first + oldSize)].firstAttribute
+                                                                   : int(before->m_attributes.size());
+    const int attributesGrown = int(madeAttributes.size()) - (attributesAfter - attributesBefore);
     for (size_t i = 0; i < made.size(); ++i) {
         PageNode n = moved(made[i], old.start);
+        n.firstAttribute += attributesBefore;
         if (i == 0) {
             n.parent = old.parent;
             n.nodeIndex = old.nodeIndex;
@@ -607,9 +691,44 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
         PageNode n = moved(O[i], shift);
         if (n.parent >= first)
             n.parent += grown;
+        n.firstAttribute += attributesGrown;
         N.push_back(n);
     }
     map->m_gumbo.insert(map->m_gumbo.end(), before->m_gumbo.begin() + first + oldSize, before->m_gumbo.end());
+    // The pieces parsed before stay where their nodes do; a piece whose element
+    // was replaced whole goes. Only the newest few are kept: the nodes that
+    // stay of an older one lose their content, so that editing does not pile
+    // trees up.
+    for (const Piece &piece : before->m_pieces) {
+        if (piece.node < first)
+            map->m_pieces.push_back(piece);
+        else if (piece.node >= first + oldSize)
+            map->m_pieces.push_back({piece.tree, piece.node + grown});
+    }
+    map->m_pieces.push_back({std::move(tree), first});
+    if (map->m_pieces.size() > kPiecesKept) {
+        const Piece &oldest = map->m_pieces.front();
+        for (int i = oldest.node; i < oldest.node + N[size_t(oldest.node)].subtreeSize; ++i) {
+            if (map->m_gumbo[size_t(i)] && oldest.tree->arena.holds(map->m_gumbo[size_t(i)]))
+                map->m_gumbo[size_t(i)] = nullptr;
+        }
+        map->m_pieces.erase(map->m_pieces.begin());
+    }
+
+    std::vector<PageAttribute> &A = map->m_attributes;
+    A.reserve(before->m_attributes.size() + size_t(std::max(attributesGrown, 0)));
+    A.insert(A.end(), before->m_attributes.begin(), before->m_attributes.begin() + attributesBefore);
+    for (PageAttribute attribute : madeAttributes) {
+        attribute.start += old.start;
+        attribute.end += old.start;
+        A.push_back(std::move(attribute));
+    }
+    for (auto a = before->m_attributes.begin() + attributesAfter; a != before->m_attributes.end(); ++a) {
+        PageAttribute attribute = *a;
+        attribute.start += shift;
+        attribute.end += shift;
+        A.push_back(std::move(attribute));
+    }
 
     // The faults of the element's old content go with it; its new content has none.
     for (const MarkupFault &fault : before->m_faults) {
@@ -628,7 +747,15 @@ bool operator==(const PageNode &a, const PageNode &b)
     return a.kind == b.kind && a.name == b.name && a.parent == b.parent && a.elementIndex == b.elementIndex
            && a.nodeIndex == b.nodeIndex && a.childNodes == b.childNodes && a.subtreeSize == b.subtreeSize
            && a.start == b.start && a.end == b.end && a.contentStart == b.contentStart && a.contentEnd == b.contentEnd
-           && a.hasStartTag == b.hasStartTag && a.hasEndTag == b.hasEndTag && a.repairs == b.repairs;
+           && a.hasStartTag == b.hasStartTag && a.hasEndTag == b.hasEndTag && a.closedByOwnTag == b.closedByOwnTag
+           && a.tag == b.tag && a.repairs == b.repairs && a.firstAttribute == b.firstAttribute
+           && a.attributeCount == b.attributeCount;
+}
+
+bool operator==(const PageAttribute &a, const PageAttribute &b)
+{
+    return a.name == b.name && a.value == b.value && a.start == b.start && a.end == b.end && a.hasValue == b.hasValue
+           && a.quoted == b.quoted;
 }
 
 ElementPath PageMap::pathAt(qsizetype offset) const
@@ -680,39 +807,16 @@ int PageMap::nodeAt(const ElementPath &path) const
 qsizetype PageMap::startOf(const ElementPath &path) const
 {
     const int node = nodeAt(path);
-    return node < 0 ? -1 : std::min(m_nodes[size_t(node)].start, m_textLength);
+    return node < 0 ? -1 : std::min<qsizetype>(m_nodes[size_t(node)].start, m_textLength);
 }
 
 QList<PageAttribute> PageMap::attributes(int node) const
 {
-    QList<PageAttribute> found;
-    if (node < 0 || size_t(node) >= m_nodes.size() || !m_nodes[size_t(node)].hasStartTag)
-        return found;
-    const auto *g = static_cast<const GumboNode *>(m_gumbo[size_t(node)]);
-    const GumboElement &e = g->v.element;
-    // The attributes' original pieces point into the start tag, whose place in the text is known.
-    const char *tag = e.original_tag.data;
-    const char *tagEnd = tag + e.original_tag.length;
-    const qsizetype tagStart = m_nodes[size_t(node)].start;
-    for (unsigned a = 0; a < e.attributes.length; ++a) {
-        const auto *attribute = static_cast<const GumboAttribute *>(e.attributes.data[a]);
-        PageAttribute out;
-        out.name = QString::fromUtf8(attribute->name);
-        out.value = QString::fromUtf8(attribute->value);
-        const char *name = attribute->original_name.data;
-        const char *nameEnd = name + attribute->original_name.length;
-        const char *afterName = nameEnd;
-        while (afterName < tagEnd && QChar::isSpace(uchar(*afterName)))
-            ++afterName;
-        out.hasValue = afterName < tagEnd && *afterName == '=' && attribute->original_value.length > 0;
-        const char *end = out.hasValue ? attribute->original_value.data + attribute->original_value.length : nameEnd;
-        out.quoted =
-            out.hasValue && (attribute->original_value.data[0] == '"' || attribute->original_value.data[0] == '\'');
-        out.start = tagStart + unitsBetween(tag, name);
-        out.end = out.start + unitsBetween(name, end);
-        found.append(out);
-    }
-    return found;
+    if (node < 0 || size_t(node) >= m_nodes.size())
+        return {};
+    const PageNode &n = m_nodes[size_t(node)];
+    const auto first = m_attributes.begin() + n.firstAttribute;
+    return QList<PageAttribute>(first, first + n.attributeCount);
 }
 
 QByteArray PageMap::nodeJson(int node) const
@@ -758,6 +862,10 @@ QByteArray PageMap::nodeJson(int node) const
         int next;
         int end;
     };
+    for (int n = node; n < node + m_nodes[size_t(node)].subtreeSize; ++n) {
+        if (!m_gumbo[size_t(n)])
+            return {};
+    }
     std::vector<Step> stack;
     auto enter = [&](int n) {
         if (open(static_cast<const GumboNode *>(m_gumbo[size_t(n)])))

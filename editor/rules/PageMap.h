@@ -8,7 +8,8 @@
 
 namespace quillon {
 
-// One node of the parsed page, in document order.
+// One node of the parsed page, in document order. A big page has a million
+// of them: the small fields are packed together.
 struct PageNode {
     enum Kind : quint8 {
         Element,
@@ -17,6 +18,22 @@ struct PageNode {
         Other
     };
     Kind kind = Element;
+    bool hasStartTag = false;
+    bool hasEndTag = false;
+    // Its end tag names it: the parser takes any end tag of an unknown name for
+    // that of any element of an unknown name.
+    bool closedByOwnTag = false;
+    // The parser's number for a known HTML element name; kNoTag for any other node.
+    static constexpr quint16 kNoTag = 0xFFFF;
+    quint16 tag = kNoTag;
+    // What the parser made of the markup on its own, beyond what the tags say.
+    enum Repair : quint16 {
+        NoEndTag = 1,   // no end tag of its own: something else closed it
+        FromEndTag = 2, // made from an end tag with nothing open to close (</p>, </br>)
+        Reopened = 4,   // a formatting element the parser opened again or moved
+        Foreign = 8,    // an SVG or MathML element, where "/>" closes
+    };
+    quint16 repairs = 0;
     // Lower-case element name; empty for other kinds.
     QString name;
     // Index of the parent node in PageMap::nodes(), -1 for the root element.
@@ -28,25 +45,19 @@ struct PageNode {
     int childNodes = 0;
     // Number of nodes in this node's subtree, itself included.
     int subtreeSize = 1;
+    // The element's attributes are PageMap's [firstAttribute, firstAttribute + attributeCount).
+    int firstAttribute = 0;
+    int attributeCount = 0;
     // Source range in UTF-16 offsets of the text: from the start tag (or the
     // first character) to just past the end tag (or the last character). An
-    // element without a start tag begins where the parser made it.
-    qsizetype start = 0;
-    qsizetype end = 0;
+    // element without a start tag begins where the parser made it. A page is
+    // far shorter than 2^31 characters (the editor opens 64 MB at most).
+    qint32 start = 0;
+    qint32 end = 0;
     // Where the element's content begins and ends: just past the start tag and
     // at its end tag; contentEnd is end when it has no end tag.
-    qsizetype contentStart = 0;
-    qsizetype contentEnd = 0;
-    bool hasStartTag = false;
-    bool hasEndTag = false;
-    // What the parser made of the markup on its own, beyond what the tags say.
-    enum Repair : quint16 {
-        NoEndTag = 1,   // no end tag of its own: something else closed it
-        FromEndTag = 2, // made from an end tag with nothing open to close (</p>, </br>)
-        Reopened = 4,   // a formatting element the parser opened again or moved
-        Foreign = 8,    // an SVG or MathML element, where "/>" closes
-    };
-    quint16 repairs = 0;
+    qint32 contentStart = 0;
+    qint32 contentEnd = 0;
 };
 
 bool operator==(const PageNode &a, const PageNode &b);
@@ -64,6 +75,8 @@ struct PageAttribute {
     bool hasValue = false;
     bool quoted = false;
 };
+
+bool operator==(const PageAttribute &a, const PageAttribute &b);
 
 // A fault the parser found in the markup: the parser's own code for its kind
 // and where in the text (UTF-16 offset) it found it.
@@ -104,7 +117,8 @@ public:
 
     // A node's content for building it anew, as a JSON value: text as a
     // string, an element as [name, namespace, [attribute name, value, namespace]…, children…],
-    // a comment as {"m": text}.
+    // a comment as {"m": text}. Empty when the map no longer holds the content
+    // of some node in it: only the newest parse's is kept.
     QByteArray nodeJson(int node) const;
 
     // The map of text made from the map of the text before it by parsing anew
@@ -136,9 +150,17 @@ private:
     quint64 m_id = 0;
     quint64 m_remadeFrom = 0;
     int m_remade = -1;
-    // The parsers' trees, for the content of nodes; node i is m_gumbo[i]. A map
-    // made by updated() shares the trees of the map it came from.
-    std::vector<std::shared_ptr<Tree>> m_trees;
+    std::vector<PageAttribute> m_attributes;
+    // The parsers' trees, for the content of nodes: node i is m_gumbo[i], null
+    // when its tree is gone. A map made by updated() shares the whole page's
+    // tree with the map it came from, and the trees of the latest pieces
+    // parsed anew, each with the node of the element it made.
+    struct Piece {
+        std::shared_ptr<Tree> tree;
+        int node = -1;
+    };
+    std::shared_ptr<Tree> m_wholeTree;
+    std::vector<Piece> m_pieces;
     std::vector<const void *> m_gumbo;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include <malloc.h>
+
 #include <utility>
 
 namespace quillon {
@@ -51,8 +53,12 @@ void PageMapBuilder::start()
     m_pool.start([this, text = std::move(text), generation, before = m_current, beforeText = m_currentText]() mutable {
         std::shared_ptr<const PageMap> map = PageMap::updated(before, beforeText, text);
         before.reset();
-        if (!map)
+        if (!map) {
             map = std::make_shared<const PageMap>(text);
+            // A whole parse frees hundreds of megabytes on a big page; the C
+            // library keeps them for this thread unless asked to give them back.
+            malloc_trim(0);
+        }
         QMetaObject::invokeMethod(
             this,
             [this, text = std::move(text), map = std::move(map), generation]() mutable {
@@ -77,7 +83,10 @@ void PageMapBuilder::finished(const QString &text, std::shared_ptr<const PageMap
 void PageMapBuilder::release(std::shared_ptr<const PageMap> map)
 {
     if (map)
-        m_pool.start([map = std::move(map)]() mutable { map.reset(); });
+        m_pool.start([map = std::move(map)]() mutable {
+            map.reset();
+            malloc_trim(0);
+        });
 }
 
 } // namespace quillon

@@ -341,9 +341,14 @@ void PreviewSync::tryPatch()
     }
     QByteArray nodes = "[";
     for (size_t i = 0; i < patch.added.size(); ++i) {
+        const QByteArray node = next->nodeJson(patch.added[i]);
+        if (node.isEmpty()) {
+            reloadInstead();
+            return;
+        }
         if (i)
             nodes += ',';
-        nodes += next->nodeJson(patch.added[i]);
+        nodes += node;
     }
     nodes += ']';
     const QByteArray call =

@@ -189,7 +189,7 @@ private slots:
         for (size_t i = 0; i < whole.nodes().size(); ++i) {
             QVERIFY2(updated->nodes()[i] == whole.nodes()[i],
                      qPrintable(QStringLiteral("node %1 (%2)").arg(i).arg(whole.nodes()[i].name)));
-            QCOMPARE(updated->attributes(int(i)).size(), whole.attributes(int(i)).size());
+            QVERIFY(updated->attributes(int(i)) == whole.attributes(int(i)));
         }
         QCOMPARE(updated->elementCount(), whole.elementCount());
         QCOMPARE(updated->nodeJson(0), whole.nodeJson(0));
@@ -202,6 +202,39 @@ private slots:
             QCOMPARE(patch.removed, 1);
             QCOMPARE(patch.elementsAfter, whole.elementCount());
         }
+    }
+
+    // Edit after edit, each map made from the one before stays the whole
+    // parse. Only the latest pieces' content is kept for building nodes anew:
+    // editing a long while does not pile parse trees up.
+    void updatesInARowStayTheWholeParse()
+    {
+        QString text = QStringLiteral("<!DOCTYPE html><html><head><title>T</title></head><body>\n");
+        const int pieces = 10;
+        for (int i = 0; i < pieces; ++i)
+            text += QStringLiteral("<div class=d%1><p>text %1 <b title=x>b</b></p></div>\n").arg(i);
+        text += QStringLiteral("</body></html>");
+        auto map = std::make_shared<const PageMap>(text);
+        QList<int> remade;
+        for (int i = 0; i < pieces; ++i) {
+            const QString edits[] = {QStringLiteral("text %1 <i lang=ru>it</i>"), QStringLiteral("text %1!"),
+                                     QStringLiteral("text \"%1\" &amp;")};
+            const QString next = QString(text).replace(QStringLiteral("text %1").arg(i), edits[i % 3].arg(i));
+            const std::shared_ptr<const PageMap> updated = PageMap::updated(map, text, next);
+            QVERIFY2(updated, qPrintable(next));
+            const PageMap whole(next);
+            QVERIFY(updated->nodes() == whole.nodes());
+            for (int n = 0; n < int(whole.nodes().size()); ++n)
+                QVERIFY2(updated->attributes(n) == whole.attributes(n), qPrintable(QStringLiteral("node %1").arg(n)));
+            QCOMPARE(updated->nodeJson(updated->remadeNode()), whole.nodeJson(updated->remadeNode()));
+            remade.append(updated->remadeNode());
+            map = updated;
+            text = next;
+        }
+        const PageMap whole(text);
+        // The two oldest of the ten pieces are gone; the rest build as a whole parse does.
+        for (int i = 0; i < pieces; ++i)
+            QCOMPARE(map->nodeJson(remade[i]), i < 2 ? QByteArray() : whole.nodeJson(remade[i]));
     }
 
     void nodeContent()
