@@ -237,6 +237,24 @@ private slots:
             QCOMPARE(map->nodeJson(remade[i]), i < 2 ? QByteArray() : whole.nodeJson(remade[i]));
     }
 
+    // A page too big to keep its whole parse tree still offers the content of
+    // what a change parsed anew, which is all a patch of that change needs.
+    void bigPageKeepsOnlyThePiecesContent()
+    {
+        QString text = QStringLiteral("<!DOCTYPE html><html><head><title>T</title></head><body>\n");
+        const QString paragraph = QStringLiteral("<p>Строка текста с <b>жирным</b> словом.</p>\n");
+        while (text.size() <= 2'000'000)
+            text += paragraph;
+        text += QStringLiteral("<p>last</p>\n</body></html>");
+        const auto map = std::make_shared<const PageMap>(text);
+        QVERIFY(map->nodeJson(map->nodeAt({1, 0})).isEmpty());
+        const QString next = QString(text).replace(QStringLiteral("<p>last"), QStringLiteral("<p>the last"));
+        const std::shared_ptr<const PageMap> updated = PageMap::updated(map, text, next);
+        QVERIFY(updated);
+        QCOMPARE(updated->nodeJson(updated->remadeNode()), QByteArray("[\"p\",0,[],\"the last\"]"));
+        QVERIFY(updated->nodeJson(updated->nodeAt({1, 0})).isEmpty());
+    }
+
     void nodeContent()
     {
         const PageMap map(QStringLiteral("<p class=\"a&amp;b\">x &lt; \"y\"<!--c--><br></p>"));
