@@ -672,6 +672,12 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
     const int attributesAfter = size_t(first + oldSize) < O.size() ? O[size_t(first + oldSize)].firstAttribute
                                                                    : int(before->m_attributes.size());
     const int attributesGrown = int(madeAttributes.size()) - (attributesAfter - attributesBefore);
+    // A second <body> or <html> tag gives its attributes to the element made
+    // by the first: one written after the change belongs to an element before it.
+    for (int a = 0; a < attributesBefore; ++a) {
+        if (before->m_attributes[size_t(a)].end > old.start)
+            return nullptr;
+    }
     for (size_t i = 0; i < made.size(); ++i) {
         PageNode n = moved(made[i], old.start);
         n.firstAttribute += attributesBefore;

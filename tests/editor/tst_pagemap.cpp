@@ -173,6 +173,9 @@ private slots:
         QTest::newRow("element moved out of a table")
             << fostered << QString(fostered).replace("moved", "moved too") << false;
         QTest::newRow("bold left open") << page << edited("one <b>bold</b>", "one <b>bold") << false;
+        QTest::newRow("second body tag after the change")
+            << edited("<!-- note -->", "<body class=late>")
+            << edited("<!-- note -->", "<body class=late>").replace("one", "once") << false;
     }
     void updatedMapIsTheWholeParse()
     {
