@@ -3,10 +3,12 @@
 #include "DocumentRules.h"
 #include "Form1.h"
 #include "Links.h"
+#include "PageCopy.h"
 #include "Paths.h"
 #include "PreviewFile.h"
 #include "PreviewPage.h"
 #include "PreviewSync.h"
+#include "SourceEdit.h"
 #include "TextFile.h"
 
 #include <QPlainTextEdit>
@@ -52,6 +54,8 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
 
     m_sync = new PreviewSync(
         page, [this] { return m_form.sourceText(); }, this);
+    m_copy = new PageCopy(m_form.source(), this);
+    connect(m_copy, &PageCopy::copied, this, [this](const QString &text) { copied(text); });
     QPlainTextEdit *source = m_form.Text1;
     connect(m_sync, &PreviewSync::sourceRequested, this, [source](qsizetype offset) {
         QTextCursor caret = source->textCursor();
@@ -116,6 +120,7 @@ QString PreviewControl::write(const QString &text)
 
 void PreviewControl::finishWriting()
 {
+    m_copy->cancel();
     m_writer.waitForDone();
     ++m_writes;
     m_writing = false;
@@ -144,13 +149,24 @@ void PreviewControl::update()
 {
     // A big page may still be loading from the previous tick: the change stays
     // pending instead of aborting that load, so the preview catches up.
-    if (!m_form.PreviewPending || m_loading || m_writing || m_sync->busy())
+    if (!m_form.PreviewPending || m_loading || m_writing || m_sync->busy() || m_copy->isCopying())
         return;
+    // Copying a big page out of the box takes longer than a frame: it goes in
+    // slices, and the tick goes on when the copy is made.
+    m_copy->start();
+}
+
+void PreviewControl::copied(const QString &boxText)
+{
+    // The view started a load meanwhile: the next tick tries again.
+    if (m_loading || m_writing || m_sync->busy())
+        return;
+    const QString unfilled = m_form.source()->unfilledText();
+    const QString text = unfilled.isEmpty() ? boxText : boxText + unfilled;
     m_form.PreviewPending = false;
     m_writing = true;
     m_reloadWhenWritten = false;
     const quint64 write = ++m_writes;
-    const QString text = m_form.sourceText();
     const QUrl address = QUrl::fromLocalFile(m_file->path());
     m_writer.start([this, text, format = m_form.documentFormat, folder = m_form.CurrentFolder, write] {
         const Written written = writeFile(text, format, folder);

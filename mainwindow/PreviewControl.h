@@ -15,6 +15,7 @@ namespace quillon {
 struct TextFormat;
 class Form1;
 class Host;
+class PageCopy;
 class PreviewFile;
 class PreviewSync;
 
@@ -66,6 +67,8 @@ private:
     };
     // Encodes and writes the text; on the writer thread for a tick.
     Written writeFile(const QString &text, const TextFormat &documentFormat, const QString &folder);
+    // The tick's copy of the page is made: it is written and shown.
+    void copied(const QString &text);
     void takeWritten(const QString &text, const Written &written);
     void tickWritten(const QString &text, const Written &written, quint64 write);
     void reloadWhenWritten();
@@ -82,6 +85,8 @@ private:
     std::unique_ptr<PreviewFile> m_file;
     // Joins source and preview: Alt+click, the outline under the caret, patches.
     PreviewSync *m_sync = nullptr;
+    // A tick copies a big page out of the box in slices.
+    PageCopy *m_copy = nullptr;
     bool m_loading = false;
     // A load that never ends (the engine hangs or its process died) must not
     // stop the preview for good: after this long the next tick may go on.

@@ -22,8 +22,8 @@ namespace {
 constexpr int kMostShaded = 2000;
 // A pause in typing this long before the matches of the changed page are counted again.
 constexpr int kRecountPauseMs = 300;
-// Searching the lines near the caret at once, or copying the page for the worker,
-// holds the user-interface thread no longer than this at a time.
+// Searching the lines near the caret at once holds the user-interface thread
+// no longer than this at a time.
 constexpr qint64 kSliceMs = 6;
 
 template<typename Control>
@@ -36,7 +36,7 @@ Control *named(Control *control, const char *name)
 } // namespace
 
 FindBar::FindBar(SourceEdit *edit, std::function<void(const QString &)> note, QWidget *parent)
-    : QWidget(parent), m_edit(edit), m_note(std::move(note))
+    : QWidget(parent), m_edit(edit), m_note(std::move(note)), m_copy(edit)
 {
     setObjectName(QStringLiteral("FindBar"));
     setAutoFillBackground(true);
@@ -107,8 +107,7 @@ FindBar::FindBar(SourceEdit *edit, std::function<void(const QString &)> note, QW
     m_recountLater.setSingleShot(true);
     m_recountLater.setInterval(kRecountPauseMs);
     connect(&m_recountLater, &QTimer::timeout, this, &FindBar::recount);
-    m_copySlices.setInterval(0);
-    connect(&m_copySlices, &QTimer::timeout, this, &FindBar::copySlice);
+    connect(&m_copy, &PageCopy::copied, this, &FindBar::onCopied);
     m_shadeLater.setSingleShot(true);
     m_shadeLater.setInterval(0);
     connect(&m_shadeLater, &QTimer::timeout, this, &FindBar::shadeShownMatches);
@@ -129,45 +128,16 @@ TextMatcher FindBar::matcher() const
 
 void FindBar::requestSnapshot()
 {
-    if (m_snapshotReady) {
+    if (m_snapshotReady)
         startWaitingSearches();
-        return;
-    }
-    if (m_copySlices.isActive())
-        return;
-    m_copy.clear();
-    m_copy.reserve(m_edit->document()->characterCount());
-    m_copyBreaks.clear();
-    m_copyNextBlock = 0;
-    m_copySlices.start();
+    else
+        m_copy.start();
 }
 
-void FindBar::copySlice()
+void FindBar::onCopied(const QString &text, const QList<int> &breaks)
 {
-    QElapsedTimer clock;
-    clock.start();
-    QTextBlock block = m_edit->document()->findBlockByNumber(m_copyNextBlock);
-    for (int done = 1; block.isValid(); ++done) {
-        if (block.blockNumber() > 0) {
-            if (continuesLine(block))
-                m_copyBreaks.append(int(m_copy.size()));
-            else
-                m_copy += QLatin1Char('\n');
-        }
-        m_copy += block.text();
-        block = block.next();
-        if (done % 256 == 0 && clock.elapsed() >= kSliceMs)
-            break;
-    }
-    if (block.isValid()) {
-        m_copyNextBlock = block.blockNumber();
-        return;
-    }
-    m_copySlices.stop();
-    m_snapshot = std::move(m_copy);
-    m_copy = QString();
-    m_snapshotBreaks = std::move(m_copyBreaks);
-    m_copyBreaks = QList<int>();
+    m_snapshot = text;
+    m_snapshotBreaks = breaks;
     m_snapshotReady = true;
     startWaitingSearches();
 }
@@ -255,7 +225,7 @@ void FindBar::close()
         return;
     m_search.cancel();
     m_recountLater.stop();
-    m_copySlices.stop();
+    m_copy.cancel();
     m_locateWaits = false;
     m_countWaits = false;
     hide();
@@ -375,7 +345,6 @@ void FindBar::showCount()
 void FindBar::onDocumentChanged()
 {
     m_snapshotReady = false;
-    m_copySlices.stop();
     m_counted = false;
     m_matches.clear();
     if (!isHidden() && !m_findText->text().isEmpty())

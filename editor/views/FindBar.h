@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackgroundSearch.h"
+#include "PageCopy.h"
 #include "TextSearch.h"
 
 #include <QTimer>
@@ -58,7 +59,7 @@ private:
     SearchOptions options() const;
     // Copies the page for the worker a slice at a time, then starts what waits for it.
     void requestSnapshot();
-    void copySlice();
+    void onCopied(const QString &text, const QList<int> &breaks);
     void startWaitingSearches();
     // Searches the box's own lines from `from` on the user-interface thread, giving
     // up (an invalid match, `complete` false) after budgetMs; -1: no limit.
@@ -89,15 +90,12 @@ private:
     BackgroundSearch m_search;
     int m_locateTicket = 0;
     int m_countTicket = 0;
-    // The page as the worker searches it, and the copy being made.
+    // The page as the worker searches it, and where it joins the pieces of
+    // broken lines (SoftBreaks.h).
     QString m_snapshot;
     bool m_snapshotReady = false;
-    QString m_copy;
-    // Where the copies join the pieces of broken lines (SoftBreaks.h).
     QList<int> m_snapshotBreaks;
-    QList<int> m_copyBreaks;
-    int m_copyNextBlock = 0;
-    QTimer m_copySlices;
+    PageCopy m_copy;
     bool m_locateWaits = false;
     bool m_countWaits = false;
     // Every match of the page while it is unchanged since they were counted.

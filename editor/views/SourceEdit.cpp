@@ -152,6 +152,11 @@ QString SourceEdit::pageText() const
     return page;
 }
 
+QString SourceEdit::unfilledText() const
+{
+    return isFilling() ? m_rest.mid(m_restAt) : QString();
+}
+
 QMimeData *SourceEdit::createMimeDataFromSelection() const
 {
     if (!mayHaveSoftBreaks(*document()))

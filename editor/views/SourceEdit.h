@@ -38,6 +38,8 @@ public:
     void replacePageText(const QString &text);
     // The page's text with "\n" between lines, every character kept.
     QString pageText() const;
+    // The end of the page that is still to come into the box.
+    QString unfilledText() const;
 
     void setShading(Shading kind, const QList<QTextEdit::ExtraSelection> &selections);
     // Whether typing '>' and "</" puts in end tags.

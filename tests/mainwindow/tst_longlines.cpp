@@ -1,5 +1,6 @@
 #include "FindBar.h"
 #include "Form1Comforts.h"
+#include "PageCopy.h"
 #include "Recovery.h"
 #include "SoftBreaks.h"
 #include "SourceEdit.h"
@@ -248,6 +249,51 @@ private slots:
         QCOMPARE(source->toPlainText(), QLatin1Char('x') + page);
         QVERIFY(e.form->saveDocument());
         QCOMPARE(readAll(e.path(QStringLiteral("big.htm"))), (QLatin1Char('x') + page).toUtf8());
+    }
+
+    // The page copied out of the box in slices is the page's text, line pieces
+    // joined, whatever changes while it is copied.
+    void pageCopyIsThePageText_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("editAt"); // -1: no edit; -2: at the end
+        QString big;
+        for (int i = 0; i < 150000; ++i)
+            big += QStringLiteral("<p>Строка %1</p>\n").arg(i);
+        QTest::newRow("small page, at once") << QStringLiteral("<p>a</p>\n<p>b</p>") << -1;
+        QTest::newRow("big page") << big << -1;
+        QTest::newRow("one long line") << oneLine() << -1;
+        QTest::newRow("typed at the end meanwhile") << big << -2;
+        QTest::newRow("typed at the start meanwhile") << big << 0;
+    }
+    void pageCopyIsThePageText()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, editAt);
+        SourceEdit box;
+        QSignalSpy filled(&box, &SourceEdit::pageFilled);
+        box.setPageText(page);
+        if (box.isFilling())
+            QVERIFY(filled.wait(20000));
+        PageCopy copy(&box);
+        QSignalSpy copied(&copy, &PageCopy::copied);
+        copy.start();
+        if (editAt == -1 && page.size() < 100) {
+            // A copy that fits in one slice is made at once.
+            QCOMPARE(copied.size(), 1);
+        }
+        if (editAt != -1) {
+            QVERIFY(copy.isCopying());
+            QCoreApplication::processEvents();
+            QTextCursor cursor(box.document());
+            cursor.movePosition(editAt == -2 ? QTextCursor::End : QTextCursor::Start);
+            cursor.insertText(QStringLiteral("ы"));
+        }
+        QVERIFY(copied.size() == 1 || copied.wait(20000));
+        QCOMPARE(copied.size(), 1);
+        const QString text = copied[0][0].toString();
+        QCOMPARE(text, box.pageText());
+        QCOMPARE(copied[0][1].value<QList<int>>().isEmpty(), !mayHaveSoftBreaks(*box.document()));
     }
 
     void newPageStopsTheSlices()
