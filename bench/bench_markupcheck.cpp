@@ -1,9 +1,9 @@
 #include "CheckList.h"
 #include "HtmlHighlighter.h"
 #include "MarkupCheckRunner.h"
+#include "PageCopy.h"
 #include "PageMapBuilder.h"
 #include "Pages.h"
-#include "SoftBreaks.h"
 #include "SourceEdit.h"
 #include "TextSearch.h"
 
@@ -25,7 +25,7 @@ constexpr int kTimeoutMs = 120000;
 // check running on the page map of its text, holding the 17 MB page, shown.
 struct Checked {
     Checked()
-        : builder([this] { return pageText(*edit->document()); }), runner(builder, [this] {
+        : builder([this] { copy.start(); }), runner(builder, [this] {
               return CheckPlace{site.path(), TextFormat{}};
           })
     {
@@ -35,6 +35,7 @@ struct Checked {
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
         new HtmlHighlighter(edit->document(), edit->palette());
         QObject::connect(&runner, &MarkupCheckRunner::checked, list, &CheckList::setProblems);
+        QObject::connect(&copy, &PageCopy::copied, &builder, [this](const QString &text) { builder.buildNow(text); });
         window.resize(800, 600);
         window.show();
         const GeneratedPage page = generatePage(17000 * 1000);
@@ -45,6 +46,8 @@ struct Checked {
     QWidget window;
     SourceEdit *edit = new SourceEdit(&window);
     CheckList *list = new CheckList(edit, &window);
+    // The text comes out of the box in slices, as in the editor.
+    PageCopy copy{edit};
     QTemporaryDir site;
     PageMapBuilder builder;
     MarkupCheckRunner runner;

@@ -18,6 +18,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <utility>
+
 namespace quillon {
 
 namespace {
@@ -52,10 +54,23 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
     connect(&m_loadLimit, &QTimer::timeout, this, [this] { m_loading = false; });
     connect(m_form.Timer1, &QTimer::timeout, this, &PreviewControl::update);
 
-    m_sync = new PreviewSync(
-        page, [this] { return m_form.sourceText(); }, this);
+    // One copy of the page out of the box serves the tick and the page map.
     m_copy = new PageCopy(m_form.source(), this);
-    connect(m_copy, &PageCopy::copied, this, [this](const QString &text) { copied(text); });
+    m_sync = new PreviewSync(
+        page,
+        [this] {
+            m_mapWaits = true;
+            m_copy->start();
+        },
+        this);
+    connect(m_copy, &PageCopy::copied, this, [this](const QString &boxText) {
+        const QString unfilled = m_form.source()->unfilledText();
+        const QString text = unfilled.isEmpty() ? boxText : boxText + unfilled;
+        if (std::exchange(m_mapWaits, false))
+            m_sync->offerText(text);
+        if (std::exchange(m_tickWaits, false))
+            copied(text);
+    });
     QPlainTextEdit *source = m_form.Text1;
     connect(m_sync, &PreviewSync::sourceRequested, this, [source](qsizetype offset) {
         QTextCursor caret = source->textCursor();
@@ -120,7 +135,8 @@ QString PreviewControl::write(const QString &text)
 
 void PreviewControl::finishWriting()
 {
-    m_copy->cancel();
+    // A command writes the page itself: the tick's copy is not wanted.
+    m_tickWaits = false;
     m_writer.waitForDone();
     ++m_writes;
     m_writing = false;
@@ -149,20 +165,19 @@ void PreviewControl::update()
 {
     // A big page may still be loading from the previous tick: the change stays
     // pending instead of aborting that load, so the preview catches up.
-    if (!m_form.PreviewPending || m_loading || m_writing || m_sync->busy() || m_copy->isCopying())
+    if (!m_form.PreviewPending || m_loading || m_writing || m_sync->busy() || m_tickWaits)
         return;
     // Copying a big page out of the box takes longer than a frame: it goes in
     // slices, and the tick goes on when the copy is made.
+    m_tickWaits = true;
     m_copy->start();
 }
 
-void PreviewControl::copied(const QString &boxText)
+void PreviewControl::copied(const QString &text)
 {
     // The view started a load meanwhile: the next tick tries again.
     if (m_loading || m_writing || m_sync->busy())
         return;
-    const QString unfilled = m_form.source()->unfilledText();
-    const QString text = unfilled.isEmpty() ? boxText : boxText + unfilled;
     m_form.PreviewPending = false;
     m_writing = true;
     m_reloadWhenWritten = false;

@@ -85,8 +85,10 @@ private:
     std::unique_ptr<PreviewFile> m_file;
     // Joins source and preview: Alt+click, the outline under the caret, patches.
     PreviewSync *m_sync = nullptr;
-    // A tick copies a big page out of the box in slices.
+    // A tick, and the page map, copy a big page out of the box in slices.
     PageCopy *m_copy = nullptr;
+    bool m_tickWaits = false;
+    bool m_mapWaits = false;
     bool m_loading = false;
     // A load that never ends (the engine hangs or its process died) must not
     // stop the preview for good: after this long the next tick may go on.

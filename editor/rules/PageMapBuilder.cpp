@@ -8,8 +8,8 @@
 
 namespace quillon {
 
-PageMapBuilder::PageMapBuilder(std::function<QString()> textSource, QObject *parent)
-    : QObject(parent), m_textSource(std::move(textSource))
+PageMapBuilder::PageMapBuilder(std::function<void()> wantText, QObject *parent)
+    : QObject(parent), m_wantText(std::move(wantText))
 {
     m_pool.setMaxThreadCount(1);
     // A big page's parse tree is large: it needs more than the default stack of a pool thread.
@@ -44,11 +44,15 @@ void PageMapBuilder::buildNow(const QString &currentText)
 
 void PageMapBuilder::start()
 {
+    const quint64 generation = m_generation;
+    if (m_offered.isNull() || m_offeredGeneration != generation) {
+        m_offered.clear();
+        m_wantText();
+        return;
+    }
     m_running = true;
     m_changed = false;
-    const quint64 generation = m_generation;
-    QString text = !m_offered.isNull() && m_offeredGeneration == generation ? m_offered : m_textSource();
-    m_offered.clear();
+    QString text = std::exchange(m_offered, QString());
     // Most changes stay inside one element: only that element is parsed anew.
     m_pool.start([this, text = std::move(text), generation, before = m_current, beforeText = m_currentText]() mutable {
         std::shared_ptr<const PageMap> map = PageMap::updated(before, beforeText, text);

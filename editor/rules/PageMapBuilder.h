@@ -19,14 +19,15 @@ class PageMapBuilder : public QObject {
     Q_OBJECT
 
 public:
-    // textSource gives the current text; it is called on this object's thread.
-    explicit PageMapBuilder(std::function<QString()> textSource, QObject *parent = nullptr);
+    // wantText asks for the current text, which its owner hands over through
+    // buildNow(text), at once or later (a big page is copied out in slices).
+    explicit PageMapBuilder(std::function<void()> wantText, QObject *parent = nullptr);
     ~PageMapBuilder() override;
 
     // The text changed: a map of it will follow once typing pauses.
     void textChanged();
-    // A map of the current text is wanted now: its build starts at once. A
-    // caller holding the current text offers it and spares the builder a copy.
+    // A map of the current text is wanted now: its build starts at once, or
+    // once the text comes. A caller holding the current text offers it.
     void buildNow(const QString &currentText = QString());
     // The map of the current text, or null while it is being built.
     std::shared_ptr<const PageMap> current() const { return m_changed || m_running ? nullptr : m_current; }
@@ -43,7 +44,7 @@ private:
     void start();
     void finished(const QString &text, std::shared_ptr<const PageMap> map, quint64 generation);
 
-    std::function<QString()> m_textSource;
+    std::function<void()> m_wantText;
     QThreadPool m_pool;
     // Each build copies and parses the whole page: a burst of keys makes one.
     QTimer m_pause;

@@ -193,8 +193,8 @@ void PreviewChannelObject::elementClicked(const QVariantList &path)
     emit clicked(p);
 }
 
-PreviewSync::PreviewSync(QWebEnginePage *page, std::function<QString()> textSource, QObject *parent)
-    : QObject(parent), m_page(page), m_builder(new PageMapBuilder(std::move(textSource), this))
+PreviewSync::PreviewSync(QWebEnginePage *page, std::function<void()> wantText, QObject *parent)
+    : QObject(parent), m_page(page), m_builder(new PageMapBuilder(std::move(wantText), this))
 {
     // The page uses the channel for as long as it lives, so the page owns it.
     auto *channel = new QWebChannel(page);
@@ -229,6 +229,11 @@ void PreviewSync::installScripts()
 void PreviewSync::textChanged()
 {
     m_builder->textChanged();
+}
+
+void PreviewSync::offerText(const QString &text)
+{
+    m_builder->buildNow(text);
 }
 
 void PreviewSync::caretMoved(qsizetype offset)
@@ -310,7 +315,7 @@ void PreviewSync::show(const QString &text, std::function<void()> reload)
     m_target = text;
     m_reload = std::move(reload);
     if (!m_shownKnown || !m_shownMap) {
-        reloadInstead();
+        reloadInstead(text);
         return;
     }
     if (m_builder->current() && m_builder->currentText() == text) {
@@ -321,12 +326,12 @@ void PreviewSync::show(const QString &text, std::function<void()> reload)
     }
 }
 
-void PreviewSync::reloadInstead()
+void PreviewSync::reloadInstead(const QString &currentText)
 {
     m_lastWay = Way::Reload;
     m_shownKnown = false;
     // The reloaded page's map is wanted soon: the next change may be patched in.
-    m_builder->buildNow();
+    m_builder->buildNow(currentText);
     if (m_reload)
         std::exchange(m_reload, nullptr)();
 }

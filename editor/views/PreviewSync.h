@@ -47,11 +47,14 @@ public:
         Reload
     };
 
-    PreviewSync(QWebEnginePage *page, std::function<QString()> textSource, QObject *parent = nullptr);
+    // wantText asks for the source text, handed over through offerText() at once or later.
+    PreviewSync(QWebEnginePage *page, std::function<void()> wantText, QObject *parent = nullptr);
     ~PreviewSync() override;
 
     // The source text changed.
     void textChanged();
+    // The source text as it is now, as asked for.
+    void offerText(const QString &text);
     // The caret moved to offset in the source.
     void caretMoved(qsizetype offset);
     void setFollowCaret(bool on);
@@ -86,7 +89,8 @@ private:
     void loadFinished(bool ok);
     void tryPatch();
     void patchDone(bool ok, std::shared_ptr<const PageMap> next, const QString &text);
-    void reloadInstead();
+    // currentText, when known, is the source text as it is now.
+    void reloadInstead(const QString &currentText = QString());
     void outlineCaret();
 
     // The view owns the page and may go first when the window closes.

@@ -1,6 +1,6 @@
 #include "MarkupCheck.h"
 #include "MarkupCheckRunner.h"
-#include "PageMapBuilder.h"
+#include "support/BuilderWithTextAtHand.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,7 +188,7 @@ private slots:
     void staleResultIsDropped()
     {
         QString text = page(QStringLiteral("<img src=\"logo.png\">"));
-        PageMapBuilder builder([&text] { return text; });
+        BuilderWithTextAtHand builder(text);
         MarkupCheckRunner runner(builder, [this] { return CheckPlace{m_site.path(), TextFormat{"UTF-8"}}; });
         QSignalSpy checked(&runner, &MarkupCheckRunner::checked);
         builder.textChanged();
@@ -215,7 +215,7 @@ private slots:
     void switchedOffChecksNothing()
     {
         QString text = page(QStringLiteral("<img src=\"logo.png\">"));
-        PageMapBuilder builder([&text] { return text; });
+        BuilderWithTextAtHand builder(text);
         MarkupCheckRunner runner(builder, [this] { return CheckPlace{m_site.path(), TextFormat{"UTF-8"}}; });
         QSignalSpy checked(&runner, &MarkupCheckRunner::checked);
         runner.setEnabled(false);

@@ -1,5 +1,6 @@
 #include "PageMap.h"
 #include "PageMapBuilder.h"
+#include "support/BuilderWithTextAtHand.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -268,7 +269,7 @@ private slots:
     void builderKeepsTheLatestText()
     {
         QString text = QStringLiteral("<p>one</p>");
-        PageMapBuilder builder([&] { return text; });
+        BuilderWithTextAtHand builder(text);
         QSignalSpy built(&builder, &PageMapBuilder::built);
         builder.textChanged();
         text = QStringLiteral("<div>two</div>");
@@ -285,6 +286,29 @@ private slots:
         QVERIFY(!builder.current());
         QTRY_VERIFY(builder.current());
         QCOMPARE(builder.currentText(), text);
+    }
+
+    // The text may come a while after the builder asks for it (a big page is
+    // copied out in slices); a text offered for an earlier state is not built.
+    void builderWaitsForTheText()
+    {
+        int asked = 0;
+        PageMapBuilder builder([&] { ++asked; });
+        QSignalSpy built(&builder, &PageMapBuilder::built);
+        builder.textChanged();
+        builder.buildNow();
+        QCOMPARE(asked, 1);
+        QVERIFY(!builder.current());
+        builder.buildNow(QStringLiteral("<p>one</p>"));
+        QVERIFY(built.wait(5000));
+        QCOMPARE(builder.currentText(), QStringLiteral("<p>one</p>"));
+
+        builder.textChanged();
+        builder.buildNow(QStringLiteral("<p>two</p>"));
+        builder.textChanged();
+        QVERIFY(!builder.current());
+        QTRY_COMPARE(asked, 2);
+        QVERIFY(!builder.current());
     }
 };
 
