@@ -379,6 +379,9 @@ void SourceEdit::mergeIntoFollowingEndTag(const QString &rest)
 
 bool SourceEdit::stepOver(const QString &typed)
 {
+    // A key that types nothing (Shift, held for "<" and ">") leaves the stepping as it is.
+    if (typed.isEmpty())
+        return false;
     const QTextCursor caret = textCursor();
     if (m_stepOver.isNull() || caret.hasSelection() || typed.size() != 1
         || caret.position() < m_stepOver.selectionStart() || caret.position() >= m_stepOver.selectionEnd()

@@ -243,21 +243,35 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("shiftForBrackets");
         QTest::newRow("whole element") << "<p>two</p>"
-                                       << "<p>two</p>";
+                                       << "<p>two</p>" << false;
+        // On a keyboard, Shift goes down on its own before "<" and ">".
+        QTest::newRow("shift for the brackets") << "<p>two</p>"
+                                                << "<p>two</p>" << true;
+        QTest::newRow("nested, shift for the brackets") << "<div><b>x</b></div>"
+                                                        << "<div><b>x</b></div>" << true;
         QTest::newRow("nested") << "<div><b>x</b></div>"
-                                << "<div><b>x</b></div>";
+                                << "<div><b>x</b></div>" << false;
         QTest::newRow("other text ends the stepping") << "<p>a</pre"
-                                                      << "<p>a</pre>";
+                                                      << "<p>a</pre>" << false;
         QTest::newRow("a new tag before the end tag") << "<p>a<b>c</b></p>"
-                                                      << "<p>a<b>c</b></p>";
+                                                      << "<p>a<b>c</b></p>" << false;
     }
     void typingTheEndTagStepsOverTheOnePutIn()
     {
         QFETCH(QString, typed);
+        QFETCH(bool, shiftForBrackets);
         Editor e;
         e.setPage(QString(), 0);
-        QTest::keyClicks(e.form->Text1, typed);
+        for (const QChar c : typed) {
+            const bool shifted = shiftForBrackets && (c == u'<' || c == u'>');
+            if (shifted)
+                QTest::keyPress(e.form->Text1, Qt::Key_Shift);
+            QTest::keyClick(e.form->Text1, c.toLatin1(), shifted ? Qt::ShiftModifier : Qt::NoModifier);
+            if (shifted)
+                QTest::keyRelease(e.form->Text1, Qt::Key_Shift, Qt::ShiftModifier);
+        }
         QTEST(e.text(), "after");
     }
 
