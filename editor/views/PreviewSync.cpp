@@ -312,6 +312,10 @@ void PreviewSync::mapBuilt()
 
 void PreviewSync::show(const QString &text, std::function<void()> reload)
 {
+    // The view shows this very text already (as after a page was opened, when
+    // the change of the text is its loading): there is nothing to show anew.
+    if (m_shownKnown && text == m_shownText)
+        return;
     m_target = text;
     m_reload = std::move(reload);
     if (!m_shownKnown || !m_shownMap) {

@@ -68,7 +68,8 @@ public:
     // of address that finishes shows text.
     void written(const QString &text, const QUrl &address);
     // Shows text, just written to the preview file the view shows: patched in
-    // place when the change allows it, else by reload().
+    // place when the change allows it, else by reload(); nothing is done when
+    // the view shows that text already.
     void show(const QString &text, std::function<void()> reload);
     // A change is on its way to the preview.
     bool busy() const { return m_waiting || m_patching; }

@@ -122,6 +122,28 @@ private slots:
         QCOMPARE(shown, e.body());
     }
 
+    // Opening a page changes the text and shows it: the tick after it finds
+    // the view showing that very text and leaves the page alone (a reload would
+    // load a big page twice and run its scripts again). The next change is
+    // patched into the page as it was.
+    void tickAfterOpeningLeavesThePageAlone()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")), kPage.toUtf8()));
+        QSignalSpy loaded(e.page(), &QWebEnginePage::loadFinished);
+        QVERIFY(e.open(e.path(QStringLiteral("a.htm"))));
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(e.form->PreviewPending);
+        evaluate(e.page(), QStringLiteral("window.mark = 7; 0"));
+        QSignalSpy started(e.page(), &QWebEnginePage::loadStarted);
+        e.form->UpdatePreview();
+        QVERIFY(QTest::qWaitFor([&] { return e.sync()->patchable(); }, 10000));
+        QVERIFY(e.show(e.form->sourceText().replace(QStringLiteral("внизу"), QStringLiteral("в самом низу"))));
+        QCOMPARE(e.sync()->lastWay(), PreviewSync::Way::Patch);
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(evaluate(e.page(), QStringLiteral("window.mark")).toInt(), 7);
+    }
+
     void altClickPutsCaretAtStartTag_data()
     {
         QTest::addColumn<QString>("id");
