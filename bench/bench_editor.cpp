@@ -376,12 +376,18 @@ void finishColouring(Form1 &form)
     QCoreApplication::processEvents();
 }
 
+// One key pressed in the source box, and the box drawn.
+void pressAndDraw(Form1 &form, Qt::Key key, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(form.Text1, &press);
+    QCoreApplication::processEvents();
+}
+
 // One character typed into the source box and drawn.
 void typeAndDraw(Form1 &form)
 {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QCoreApplication::sendEvent(form.Text1, &press);
-    QCoreApplication::processEvents();
+    pressAndDraw(form, Qt::Key_X, QStringLiteral("x"));
 }
 
 // One keystroke at the end of the generated page in the real window (line
@@ -398,8 +404,14 @@ void BM_KeystrokeAtEndOfPage(benchmark::State &state)
     editor.form->Timer1->stop();
     editor.form->Text1->moveCursor(QTextCursor::End);
     finishColouring(*editor.form);
-    for (auto _ : state)
+    // Each letter is taken back untimed: the line typed into keeps its length.
+    for (auto _ : state) {
         typeAndDraw(*editor.form);
+        state.PauseTiming();
+        pressAndDraw(*editor.form, Qt::Key_Backspace);
+        finishColouring(*editor.form);
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_KeystrokeAtEndOfPage)->Arg(17000)->Unit(benchmark::kMicrosecond);
 

@@ -152,7 +152,9 @@ static void BM_HighlightLargePageCompletely(benchmark::State &state)
 BENCHMARK(BM_HighlightLargePageCompletely)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // One keystroke at the end of the large page, handled and drawn; argument 1 with
-// highlighting, 0 without.
+// highlighting, 0 without. Each letter is taken back untimed, so the line typed
+// into stays as long as the page's own lines: a line grown by thousands of
+// letters would measure the shaping of that line instead.
 static void BM_KeystrokeAtEndOfLargePage(benchmark::State &state)
 {
     Editor editor(state.range(0) != 0);
@@ -160,8 +162,13 @@ static void BM_KeystrokeAtEndOfLargePage(benchmark::State &state)
     editor.finishHighlighting();
     editor.edit.moveCursor(QTextCursor::End);
     QCoreApplication::processEvents();
-    for (auto _ : state)
+    for (auto _ : state) {
         editor.type(QLatin1Char('x'));
+        state.PauseTiming();
+        editor.press(Qt::Key_Backspace);
+        editor.finishHighlighting();
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_KeystrokeAtEndOfLargePage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

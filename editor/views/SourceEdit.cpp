@@ -10,6 +10,8 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 
+#include <algorithm>
+
 namespace quillon {
 
 // The strip beside the text that shows the line numbers; the box paints it.
@@ -393,6 +395,37 @@ bool SourceEdit::stepOver(const QString &typed)
     if (textCursor().position() >= m_stepOver.selectionEnd())
         m_stepOver = QTextCursor();
     return true;
+}
+
+void SourceEdit::paintEvent(QPaintEvent *event)
+{
+    keepShapesOfShownLines();
+    QPlainTextEdit::paintEvent(event);
+}
+
+void SourceEdit::keepShapesOfShownLines()
+{
+    // A coloured line is many runs of text, and a layout lets its glyphs go
+    // after each layout pass: every paint shaped every line on screen again,
+    // which was most of the cost of a keystroke.
+    std::vector<QTextBlock> shown;
+    const int bottom = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (blockBoundingGeometry(block).translated(contentOffset()).top() > bottom)
+            break;
+        if (block.isVisible()) {
+            block.layout()->setCacheEnabled(true);
+            shown.push_back(block);
+        }
+    }
+    for (const QTextBlock &block : m_shapedBlocks) {
+        if (block.isValid() && std::find(shown.begin(), shown.end(), block) == shown.end()) {
+            block.layout()->setCacheEnabled(false);
+            // Laid out again, and shaped once, when it comes back on screen.
+            block.layout()->clearLayout();
+        }
+    }
+    m_shapedBlocks = std::move(shown);
 }
 
 void SourceEdit::keyPressEvent(QKeyEvent *event)

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <array>
+#include <vector>
 
 namespace quillon {
 
@@ -60,6 +61,7 @@ signals:
     void shownLinesChanged();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -84,6 +86,9 @@ private:
     // a broken line, Backspace at a piece's start, Delete at its end.
     bool editAcrossSoftBreak(QKeyEvent *event);
 
+    // The lines on screen keep their shaped glyphs from one paint to the next;
+    // lines that left the screen let theirs go.
+    void keepShapesOfShownLines();
     void fillSlice();
     void stopFilling();
     void onContentsChange(int from, int charsRemoved, int charsAdded);
@@ -100,6 +105,8 @@ private:
     QTextCursor m_stepOver;
     // The block the caret was in when the numbers were last drawn.
     int m_caretBlock = -1;
+    // The blocks whose layouts keep their glyphs: those on screen at the last paint.
+    std::vector<QTextBlock> m_shapedBlocks;
 };
 
 } // namespace quillon
