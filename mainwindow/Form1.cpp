@@ -85,8 +85,10 @@ void Form1::createControls()
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Owned by the document; colours only, never a change of the text.
-    new HtmlHighlighter(Text1->document(), Text1->palette());
+    // Owned by the document; colours only, never a change of the text. A big
+    // page comes into the box sooner when the colouring waits for it.
+    auto *highlighter = new HtmlHighlighter(Text1->document(), Text1->palette());
+    connect(source(), &SourceEdit::fillingChanged, highlighter, &HtmlHighlighter::setPaused);
 
     WebBrowser1 = new QWebEngineView(client);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));

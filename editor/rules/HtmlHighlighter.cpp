@@ -363,7 +363,16 @@ int HtmlHighlighter::highlightBlock(QTextBlock &block, int stateIn)
 void HtmlHighlighter::needsSlicesFrom(int blockNumber)
 {
     m_uncheckedFrom = qMin(m_uncheckedFrom, blockNumber);
-    if (!m_slices.isActive())
+    if (!m_paused && !m_slices.isActive())
+        m_slices.start();
+}
+
+void HtmlHighlighter::setPaused(bool paused)
+{
+    m_paused = paused;
+    if (paused)
+        m_slices.stop();
+    else if (!isComplete())
         m_slices.start();
 }
 

@@ -77,6 +77,9 @@ public:
 
     // True when every line carries the colours its text and the lines above call for.
     bool isComplete() const;
+    // While paused, the lines are not coloured in idle time (a big page coming
+    // into the box gets the time); what changes is still coloured at once.
+    void setPaused(bool paused);
 
 private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
@@ -88,6 +91,7 @@ private:
     std::array<QTextCharFormat, size_t(HtmlPart::Count)> m_formats;
     QList<HtmlSpan> m_spans;
     QTimer m_slices;
+    bool m_paused = false;
     // Every block above this one is coloured to match its text; none at or below it
     // is trusted until a slice has looked at it.
     int m_uncheckedFrom;

@@ -95,6 +95,7 @@ void SourceEdit::setPageText(const QString &text)
     m_rest = shown.text;
     m_restAt = firstEnd;
     m_fill.start();
+    emit fillingChanged(true);
 }
 
 void SourceEdit::fillSlice()
@@ -129,6 +130,7 @@ void SourceEdit::stopFilling()
     m_rest.clear();
     m_restAt = 0;
     document()->setUndoRedoEnabled(true);
+    emit fillingChanged(false);
 }
 
 void SourceEdit::onContentsChange(int from, int charsRemoved, int charsAdded)

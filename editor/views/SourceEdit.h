@@ -57,6 +57,9 @@ public:
 signals:
     // The last slice of a big page has come into the box.
     void pageFilled();
+    // A big page started coming into the box in slices, or stopped (all in, or
+    // given up for another text).
+    void fillingChanged(bool filling);
     // The lines shown may have changed: scrolled, resized or edited.
     void shownLinesChanged();
 

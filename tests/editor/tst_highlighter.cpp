@@ -129,6 +129,7 @@ private slots:
     void followsEdits_data();
     void followsEdits();
     void coloursFirstScreenAtOnceAndTheRestInIdleTime();
+    void pausedColoursOnlyWhatChanges();
     void leavesTextUndoAndModifiedFlagAlone_data();
     void leavesTextUndoAndModifiedFlagAlone();
     void addsNoUndoSteps();
@@ -252,6 +253,27 @@ void TestHighlighter::coloursFirstScreenAtOnceAndTheRestInIdleTime()
     QVERIFY(!layoutColours(document.findBlockByNumber(100)).isEmpty());
     QVERIFY(layoutColours(document.findBlockByNumber(19999)).isEmpty());
     QVERIFY(!highlighterOf(&document)->isComplete());
+    waitUntilComplete(&document);
+    QCOMPARE(documentColours(&document), freshColours(document.toPlainText(), QPalette()));
+}
+
+// While a big page comes into the box the idle colouring waits; what the user
+// changes meanwhile is coloured at once, and the rest follows once resumed.
+void TestHighlighter::pausedColoursOnlyWhatChanges()
+{
+    QTextDocument document;
+    auto *highlighter = new HtmlHighlighter(&document, QPalette());
+    highlighter->setPaused(true);
+    document.setPlainText(repeatedLines(QStringLiteral("<p>x</p>"), 20000));
+    QTextCursor(document.findBlockByNumber(15000)).insertText(QStringLiteral("<b>y</b>"));
+    // Far more turns of the event loop than the colouring of this page takes.
+    for (int turn = 0; turn < 500; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(!highlighter->isComplete());
+    QVERIFY(layoutColours(document.findBlockByNumber(10000)).isEmpty());
+    QCOMPARE(layoutColours(document.findBlockByNumber(15000)),
+             freshColours(document.findBlockByNumber(15000).text(), QPalette()).first());
+    highlighter->setPaused(false);
     waitUntilComplete(&document);
     QCOMPARE(documentColours(&document), freshColours(document.toPlainText(), QPalette()));
 }
