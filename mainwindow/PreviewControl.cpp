@@ -63,6 +63,7 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
             m_copy->start();
         },
         this);
+    connect(m_form.source(), &SourceEdit::pageSet, m_sync, &PreviewSync::pageReplaced);
     connect(m_copy, &PageCopy::copied, this, [this](const QString &boxText) {
         const QString unfilled = m_form.source()->unfilledText();
         const QString text = unfilled.isEmpty() ? boxText : boxText + unfilled;

@@ -84,6 +84,12 @@ void PageMapBuilder::finished(const QString &text, std::shared_ptr<const PageMap
     emit built();
 }
 
+void PageMapBuilder::forgetCurrent()
+{
+    m_currentText = QString();
+    release(std::exchange(m_current, nullptr));
+}
+
 void PageMapBuilder::release(std::shared_ptr<const PageMap> map)
 {
     if (map)

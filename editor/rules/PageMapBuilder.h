@@ -35,6 +35,9 @@ public:
     const QString &currentText() const { return m_currentText; }
     // Lets go of a map on the builder's thread: a big page's tree takes a while to free.
     void release(std::shared_ptr<const PageMap> map);
+    // The text was replaced whole: the map of the text before cannot help to
+    // map the next one, and goes now instead of once the next one is built.
+    void forgetCurrent();
 
 signals:
     // A map of the current text is ready.

@@ -236,6 +236,12 @@ void PreviewSync::offerText(const QString &text)
     m_builder->buildNow(text);
 }
 
+void PreviewSync::pageReplaced()
+{
+    m_builder->forgetCurrent();
+    m_builder->release(std::move(m_shownMap));
+}
+
 void PreviewSync::caretMoved(qsizetype offset)
 {
     m_caret = offset;

@@ -55,6 +55,8 @@ public:
     void textChanged();
     // The source text as it is now, as asked for.
     void offerText(const QString &text);
+    // Another page was put into the source box: the maps of the page before go.
+    void pageReplaced();
     // The caret moved to offset in the source.
     void caretMoved(qsizetype offset);
     void setFollowCaret(bool on);

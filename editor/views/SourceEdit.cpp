@@ -80,6 +80,7 @@ SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(
 void SourceEdit::setPageText(const QString &text)
 {
     stopFilling();
+    emit pageSet();
     const ShownText shown = shownText(text);
     const qsizetype firstEnd = shown.text.indexOf(QLatin1Char('\n'), kFirstPart);
     // Pieces of long lines are marked in one go; such a page is put in whole.

@@ -57,6 +57,8 @@ public:
 signals:
     // The last slice of a big page has come into the box.
     void pageFilled();
+    // A whole page was put into the box (setPageText()).
+    void pageSet();
     // A big page started coming into the box in slices, or stopped (all in, or
     // given up for another text).
     void fillingChanged(bool filling);

@@ -288,6 +288,27 @@ private slots:
         QCOMPARE(builder.currentText(), text);
     }
 
+    // Another page put into the box: the map of the page before is let go at
+    // once, and the next map is a whole parse of the new page.
+    void builderForgetsTheMapOfAReplacedPage()
+    {
+        QString text = QStringLiteral("<p>one</p>");
+        BuilderWithTextAtHand builder(text);
+        QSignalSpy built(&builder, &PageMapBuilder::built);
+        builder.textChanged();
+        builder.buildNow();
+        QVERIFY(built.wait(5000));
+        builder.forgetCurrent();
+        QVERIFY(!builder.current());
+        QVERIFY(builder.currentText().isNull());
+        text = QStringLiteral("<div>two</div>");
+        builder.textChanged();
+        builder.buildNow();
+        QVERIFY(built.wait(5000));
+        QCOMPARE(builder.currentText(), text);
+        QCOMPARE(builder.current()->remadeFrom(), quint64(0));
+    }
+
     // The text may come a while after the builder asks for it (a big page is
     // copied out in slices); a text offered for an earlier state is not built.
     void builderWaitsForTheText()
