@@ -421,14 +421,17 @@ void SourceEdit::keepShapesOfShownLines()
             shown.push_back(block);
         }
     }
-    for (const QTextBlock &block : m_shapedBlocks) {
+    for (const QTextCursor &line : m_shapedLines) {
+        const QTextBlock block = line.block();
         if (block.isValid() && std::find(shown.begin(), shown.end(), block) == shown.end()) {
             block.layout()->setCacheEnabled(false);
             // Laid out again, and shaped once, when it comes back on screen.
             block.layout()->clearLayout();
         }
     }
-    m_shapedBlocks = std::move(shown);
+    m_shapedLines.clear();
+    for (const QTextBlock &block : shown)
+        m_shapedLines.emplace_back(block);
 }
 
 void SourceEdit::keyPressEvent(QKeyEvent *event)

@@ -110,8 +110,10 @@ private:
     QTextCursor m_stepOver;
     // The block the caret was in when the numbers were last drawn.
     int m_caretBlock = -1;
-    // The blocks whose layouts keep their glyphs: those on screen at the last paint.
-    std::vector<QTextBlock> m_shapedBlocks;
+    // Where the lines whose layouts keep their glyphs start: those on screen at
+    // the last paint. Cursors follow the edits, and a line removed since
+    // leaves its cursor in a line that still exists.
+    std::vector<QTextCursor> m_shapedLines;
 };
 
 } // namespace quillon

@@ -296,6 +296,27 @@ private slots:
         QCOMPARE(copied[0][1].value<QList<int>>().isEmpty(), !mayHaveSoftBreaks(*box.document()));
     }
 
+    // Only the lines on screen keep their shaped glyphs; a line that left the
+    // screen lets them go, even when its page was replaced meanwhile.
+    void onlyLinesOnScreenKeepTheirGlyphs()
+    {
+        SourceEdit box;
+        box.resize(400, 300);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.setPageText(QStringLiteral("<p>строка</p>\n").repeated(2000));
+        box.viewport()->repaint();
+        QVERIFY(box.document()->firstBlock().layout()->cacheEnabled());
+        box.moveCursor(QTextCursor::End);
+        box.viewport()->repaint();
+        QVERIFY(!box.document()->firstBlock().layout()->cacheEnabled());
+        QVERIFY(box.document()->lastBlock().layout()->cacheEnabled());
+        box.setPageText(QStringLiteral("<p>a</p>\n<p>b</p>"));
+        box.viewport()->repaint();
+        QVERIFY(box.document()->firstBlock().layout()->cacheEnabled());
+        QCOMPARE(box.pageText(), QStringLiteral("<p>a</p>\n<p>b</p>"));
+    }
+
     void newPageStopsTheSlices()
     {
         EditorFixture e;
