@@ -129,8 +129,7 @@ bool DocumentFiles::opener(QString files)
     m_form.Text2->setText(name);
     m_form.Text3->setText(folder);
     moveToFolder(folder);
-    preview.write(text);
-    preview.navigate();
+    preview.showOpened(text);
     preview.setTimerEnabled(true);
     return true;
 }

@@ -25,6 +25,9 @@ namespace quillon {
 namespace {
 
 constexpr int kLongestLoadMs = 60000;
+// A page opened is encoded and written at once up to this many characters
+// (about a frame's time), on the writer thread beyond.
+constexpr qsizetype kWrittenAtOnce = 1024 * 1024;
 
 } // namespace
 
@@ -140,8 +143,15 @@ void PreviewControl::finishWriting()
     m_tickWaits = false;
     m_writer.waitForDone();
     ++m_writes;
+    if (m_writing) {
+        // What the write came to stands; the reload it waited for is the next tick's.
+        takeWritten(m_writingText, m_written);
+        if (m_reloadWhenWritten || m_written.moved)
+            m_form.PreviewPending = true;
+    }
     m_writing = false;
     m_reloadWhenWritten = false;
+    m_writingText = QString();
 }
 
 void PreviewControl::remove()
@@ -180,21 +190,29 @@ void PreviewControl::copied(const QString &text)
     if (m_loading || m_writing || m_sync->busy())
         return;
     m_form.PreviewPending = false;
-    m_writing = true;
-    m_reloadWhenWritten = false;
-    const quint64 write = ++m_writes;
     const QUrl address = QUrl::fromLocalFile(m_file->path());
-    m_writer.start([this, text, format = m_form.documentFormat, folder = m_form.CurrentFolder, write] {
-        const Written written = writeFile(text, format, folder);
-        QMetaObject::invokeMethod(
-            this, [this, text, written, write] { tickWritten(text, written, write); }, Qt::QueuedConnection);
-    });
+    startWriting(text);
     // A change inside the body is patched into the loaded page while the file,
     // which stays true for F12 and links, is written; a reload waits for the file.
     if (m_navigateNext || m_form.WebBrowser1->url() != address)
         m_reloadWhenWritten = true;
     else
         m_sync->show(text, [this] { reloadWhenWritten(); });
+}
+
+void PreviewControl::startWriting(const QString &text)
+{
+    m_writing = true;
+    m_reloadWhenWritten = false;
+    m_writingText = text;
+    const quint64 write = ++m_writes;
+    // The result is read only once the writer is done with it: after the call
+    // it posts, or after waiting for it.
+    m_writer.start([this, text, format = m_form.documentFormat, folder = m_form.CurrentFolder, write] {
+        m_written = writeFile(text, format, folder);
+        QMetaObject::invokeMethod(
+            this, [this, write] { tickWritten(write); }, Qt::QueuedConnection);
+    });
 }
 
 void PreviewControl::reloadWhenWritten()
@@ -205,14 +223,14 @@ void PreviewControl::reloadWhenWritten()
         reload();
 }
 
-void PreviewControl::tickWritten(const QString &text, const Written &written, quint64 write)
+void PreviewControl::tickWritten(quint64 write)
 {
-    // A command wrote the file since, and showed it.
+    // A command took the result since, wrote the file and showed it.
     if (write != m_writes)
         return;
     m_writing = false;
-    takeWritten(text, written);
-    if (m_reloadWhenWritten || written.moved) {
+    takeWritten(std::exchange(m_writingText, QString()), m_written);
+    if (m_reloadWhenWritten || m_written.moved) {
         m_reloadWhenWritten = false;
         reload();
     }
@@ -255,6 +273,19 @@ void PreviewControl::showAfresh()
     m_form.PreviewPending = false;
     write(m_form.sourceText());
     navigate();
+}
+
+void PreviewControl::showOpened(const QString &text)
+{
+    if (text.size() <= kWrittenAtOnce) {
+        write(text);
+        navigate();
+        return;
+    }
+    finishWriting();
+    m_navigateNext = true;
+    startWriting(text);
+    m_reloadWhenWritten = true;
 }
 
 void PreviewControl::refreshCommand()

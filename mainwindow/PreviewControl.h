@@ -42,6 +42,9 @@ public:
     void refreshCommand();
     // Writes the file and points the view at it, whatever it showed.
     void showAfresh();
+    // The same for a page just opened, its text at hand: a big one is written
+    // on the writer thread and shown once written.
+    void showOpened(const QString &text);
     void navigate();
 
     void setInterval(int milliseconds);
@@ -70,9 +73,12 @@ private:
     // The tick's copy of the page is made: it is written and shown.
     void copied(const QString &text);
     void takeWritten(const QString &text, const Written &written);
-    void tickWritten(const QString &text, const Written &written, quint64 write);
+    // Writes on the writer thread; tickWritten() takes the result.
+    void startWriting(const QString &text);
+    void tickWritten(quint64 write);
     void reloadWhenWritten();
-    // Waits for a tick's write under way; its result is dropped.
+    // Waits for a write under way and takes what it came to; the reload it
+    // waited for is left to the next tick.
     void finishWriting();
     void reload();
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
@@ -103,6 +109,9 @@ private:
     bool m_writing = false;
     bool m_reloadWhenWritten = false;
     quint64 m_writes = 0;
+    // The text being written and, once the writer is done, what it came to.
+    QString m_writingText;
+    Written m_written;
     // Declared last, so that it waits for a write under way before the file goes.
     QThreadPool m_writer;
 };
