@@ -85,10 +85,12 @@ void Form1::createControls()
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Owned by the document; colours only, never a change of the text. A big
+    // Owned by the document it colours; colours only, never a change of the text. A big
     // page comes into the box sooner when the colouring waits for it.
     auto *highlighter = new HtmlHighlighter(Text1->document(), Text1->palette());
     connect(source(), &SourceEdit::fillingChanged, highlighter, &HtmlHighlighter::setPaused);
+    connect(source(), &SourceEdit::documentReplaced, highlighter,
+            [this, highlighter] { highlighter->setDocument(Text1->document()); });
 
     WebBrowser1 = new QWebEngineView(client);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));

@@ -321,6 +321,19 @@ HtmlHighlighter::HtmlHighlighter(QTextDocument *document, const QPalette &palett
     needsSlicesFrom(0);
 }
 
+void HtmlHighlighter::setDocument(QTextDocument *document)
+{
+    disconnect(m_document, nullptr, this, nullptr);
+    setParent(document);
+    m_document = document;
+    document->documentLayout();
+    connect(document, &QTextDocument::contentsChange, this, &HtmlHighlighter::onContentsChange);
+    m_uncheckedFrom = 0;
+    highlightSlice();
+    if (!isComplete() && !m_paused)
+        m_slices.start();
+}
+
 bool HtmlHighlighter::isComplete() const
 {
     return m_uncheckedFrom == kAllChecked;

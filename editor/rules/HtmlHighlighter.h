@@ -75,6 +75,10 @@ class HtmlHighlighter : public QObject {
 public:
     explicit HtmlHighlighter(QTextDocument *document, const QPalette &palette);
 
+    // Colours another document from now on, whose lines are not coloured yet
+    // (one just built), and goes with it. Its first lines are coloured at once.
+    void setDocument(QTextDocument *document);
+
     // True when every line carries the colours its text and the lines above call for.
     bool isComplete() const;
     // While paused, the lines are not coloured in idle time (a big page coming

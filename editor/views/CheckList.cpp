@@ -15,6 +15,10 @@ CheckList::CheckList(SourceEdit *edit, QWidget *parent) : QListWidget(parent), m
                               "Shift+F8 — следующая и предыдущая."));
     setWordWrap(false);
     m_edit->viewport()->installEventFilter(this);
+    connect(m_edit, &SourceEdit::documentReplaced, this, [this] {
+        for (QTextCursor &place : m_places)
+            place = sameSpanIn(m_edit->document(), place);
+    });
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int index = row(item);
         if (index < m_shown.size())

@@ -113,6 +113,11 @@ FindBar::FindBar(SourceEdit *edit, std::function<void(const QString &)> note, QW
     connect(&m_shadeLater, &QTimer::timeout, this, &FindBar::shadeShownMatches);
     connect(m_edit, &SourceEdit::shownLinesChanged, &m_shadeLater, qOverload<>(&QTimer::start));
     connect(m_edit->document(), &QTextDocument::contentsChanged, this, &FindBar::onDocumentChanged);
+    // The rest of a big page came in with the box's new document.
+    connect(m_edit, &SourceEdit::documentReplaced, this, [this] {
+        connect(m_edit->document(), &QTextDocument::contentsChanged, this, &FindBar::onDocumentChanged);
+        onDocumentChanged();
+    });
     hide();
 }
 

@@ -21,7 +21,14 @@ PageCopy::PageCopy(SourceEdit *edit, QObject *parent) : QObject(parent), m_edit(
 {
     m_slices.setInterval(0);
     connect(&m_slices, &QTimer::timeout, this, &PageCopy::copySlice);
-    connect(edit->document(), &QTextDocument::contentsChange, this,
+    followChanges();
+    // The box's new document holds the same text and more: what is copied stays good.
+    connect(edit, &SourceEdit::documentReplaced, this, &PageCopy::followChanges);
+}
+
+void PageCopy::followChanges()
+{
+    connect(m_edit->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int) { onContentsChange(position); });
 }
 

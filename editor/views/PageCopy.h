@@ -32,6 +32,7 @@ signals:
     void copied(const QString &text, const QList<int> &breaks);
 
 private:
+    void followChanges();
     void copySlice();
     void onContentsChange(int position);
 

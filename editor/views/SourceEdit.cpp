@@ -1,12 +1,15 @@
 #include "SourceEdit.h"
 
+#include "DocumentBuild.h"
 #include "HtmlTags.h"
 #include "SoftBreaks.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
+#include <QPointer>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 
@@ -32,12 +35,10 @@ private:
 
 namespace {
 
-// A page longer than this shows this much at once (to a line end) and takes
-// the rest in pieces of about this size, as many at a time as fit in a slice
-// that keeps typing smooth.
+// A page longer than this shows this much at once (to a line end) and the
+// rest once a worker has built the whole document.
 constexpr qsizetype kFirstPart = 64 * 1024;
-constexpr qsizetype kFillPiece = 64 * 1024;
-constexpr qint64 kFillSliceMs = 20;
+constexpr int kLongestWaitForPaintMs = 200;
 
 QTextEdit::ExtraSelection shade(const QTextCursor &cursor, const QColor &colour, bool fullWidth = false)
 {
@@ -60,6 +61,16 @@ QTextCursor placeCursor(QTextDocument *document, const TagPlace &place)
 
 } // namespace
 
+QTextCursor sameSpanIn(QTextDocument *document, const QTextCursor &cursor)
+{
+    if (cursor.isNull())
+        return QTextCursor();
+    QTextCursor moved(document);
+    moved.setPosition(cursor.anchor());
+    moved.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    return moved;
+}
+
 SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(new LineNumberArea(this))
 {
     connect(this, &QPlainTextEdit::blockCountChanged, this, &SourceEdit::updateLineNumberAreaWidth);
@@ -69,9 +80,11 @@ SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(
     m_tagPairLater.setSingleShot(true);
     m_tagPairLater.setInterval(0);
     connect(&m_tagPairLater, &QTimer::timeout, this, &SourceEdit::shadeTagPair);
+    // Should no paint come (a minimised window), the build starts anyway.
+    m_startBuild.setSingleShot(true);
+    m_startBuild.setInterval(kLongestWaitForPaintMs);
+    connect(&m_startBuild, &QTimer::timeout, this, &SourceEdit::startBuild);
     connect(this, &QPlainTextEdit::cursorPositionChanged, &m_tagPairLater, qOverload<>(&QTimer::start));
-    m_fill.setInterval(0);
-    connect(&m_fill, &QTimer::timeout, this, &SourceEdit::fillSlice);
     connect(document(), &QTextDocument::contentsChange, this, &SourceEdit::onContentsChange);
     updateLineNumberAreaWidth();
     shadeCurrentLine();
@@ -95,30 +108,87 @@ void SourceEdit::setPageText(const QString &text)
     document()->setUndoRedoEnabled(false);
     m_rest = shown.text;
     m_restAt = firstEnd;
-    m_fill.start();
+    // The build waits for the first screen to be painted: on two cores it would
+    // hold up the start of the program and the page's first screen.
+    if (isVisible())
+        m_startBuild.start();
+    else
+        startBuild();
     emit fillingChanged(true);
 }
 
-void SourceEdit::fillSlice()
+void SourceEdit::startBuild()
 {
-    QElapsedTimer clock;
-    clock.start();
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    {
-        // The page is not changed by coming in: nobody is told of a change.
-        const QSignalBlocker quiet(this);
-        while (m_restAt < m_rest.size() && clock.elapsed() < kFillSliceMs) {
-            qsizetype end = m_rest.indexOf(QLatin1Char('\n'), m_restAt + kFillPiece);
-            if (end < 0)
-                end = m_rest.size();
-            cursor.insertText(m_rest.mid(m_restAt, end - m_restAt));
-            m_restAt = end;
-        }
-    }
-    updateLineNumberAreaWidth();
-    if (m_restAt < m_rest.size())
+    m_startBuild.stop();
+    if (!isFilling() || m_build)
         return;
+    m_build = new DocumentBuild(m_rest, this);
+    connect(m_build, &DocumentBuild::built, this, &SourceEdit::takeBuiltDocument);
+}
+
+void SourceEdit::carryEditsInto(QTextDocument &built) const
+{
+    // The first screens as shown, and as they are now: what lies between their
+    // common start and common end was changed.
+    const QStringView shown = QStringView(m_rest).left(m_restAt);
+    const QString now = quillon::pageText(*document());
+    qsizetype head = 0;
+    const qsizetype shorter = qMin(shown.size(), now.size());
+    while (head < shorter && shown[head] == now[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && shown[shown.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    if (head == shown.size() && head == now.size())
+        return;
+    QTextCursor change(&built);
+    change.setPosition(int(head));
+    change.setPosition(int(shown.size() - tail), QTextCursor::KeepAnchor);
+    change.insertText(now.mid(head, now.size() - tail - head));
+}
+
+void SourceEdit::takeBuiltDocument()
+{
+    std::unique_ptr<QTextDocument> built = m_build->take();
+    m_build->deleteLater();
+    m_build = nullptr;
+    QPointer<QTextDocument> old = document();
+    carryEditsInto(*built);
+    built->setDefaultFont(old->defaultFont());
+    built->setDefaultTextOption(old->defaultTextOption());
+    built->setDocumentMargin(old->documentMargin());
+    built->setDocumentLayout(new QPlainTextDocumentLayout(built.get()));
+    markContinuingBlocks(*built, {});
+    built->setModified(old->isModified());
+    built->setParent(this);
+
+    // A wider strip of numbers narrows the text: set now, it lays out the few
+    // lines shown rather than every line of the page.
+    setLineNumberMargin(built->blockCount());
+    const QTextCursor caret = textCursor();
+    const int firstLine = verticalScrollBar()->value();
+    const int across = horizontalScrollBar()->value();
+    // Not deleted with the box's control: the cursors into it move over first.
+    old->setParent(nullptr);
+    {
+        // The text is the same: nobody is told of a change.
+        const QSignalBlocker quiet(this);
+        setDocument(built.release());
+    }
+    connect(document(), &QTextDocument::contentsChange, this, &SourceEdit::onContentsChange);
+    m_shapedLines.clear();
+    m_stepOver = sameSpanIn(document(), m_stepOver);
+    for (auto &layer : m_shading) {
+        for (QTextEdit::ExtraSelection &selection : layer)
+            selection.cursor = sameSpanIn(document(), selection.cursor);
+    }
+    showShading();
+    setTextCursor(sameSpanIn(document(), caret));
+    verticalScrollBar()->setValue(firstLine);
+    horizontalScrollBar()->setValue(across);
+    emit documentReplaced(old);
+    delete old;
+    m_lineNumbers->update();
     stopFilling();
     emit pageFilled();
 }
@@ -127,7 +197,11 @@ void SourceEdit::stopFilling()
 {
     if (m_rest.isEmpty())
         return;
-    m_fill.stop();
+    m_startBuild.stop();
+    if (m_build) {
+        m_build->abandon();
+        m_build = nullptr;
+    }
     m_rest.clear();
     m_restAt = 0;
     document()->setUndoRedoEnabled(true);
@@ -222,8 +296,13 @@ bool SourceEdit::editAcrossSoftBreak(QKeyEvent *event)
 
 int SourceEdit::lineNumberAreaWidth() const
 {
+    return lineNumberAreaWidth(blockCount());
+}
+
+int SourceEdit::lineNumberAreaWidth(int blocks) const
+{
     int digits = 1;
-    for (int max = qMax(1, blockCount()); max >= 10; max /= 10)
+    for (int max = qMax(1, blocks); max >= 10; max /= 10)
         ++digits;
     return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * qMax(digits, 3);
 }
@@ -244,10 +323,19 @@ QTextBlock SourceEdit::lastShownBlock() const
 
 void SourceEdit::updateLineNumberAreaWidth()
 {
-    const int width = lineNumberAreaWidth();
-    setViewportMargins(width, 0, 0, 0);
+    setLineNumberMargin(blockCount());
+}
+
+void SourceEdit::setLineNumberMargin(int blocks)
+{
+    setViewportMargins(lineNumberAreaWidth(blocks), 0, 0, 0);
+    placeLineNumbers();
+}
+
+void SourceEdit::placeLineNumbers()
+{
     const QRect area = contentsRect();
-    m_lineNumbers->setGeometry(QRect(area.left(), area.top(), width, area.height()));
+    m_lineNumbers->setGeometry(QRect(area.left(), area.top(), viewportMargins().left(), area.height()));
 }
 
 void SourceEdit::onUpdateRequest(const QRect &rect, int dy)
@@ -264,7 +352,8 @@ void SourceEdit::onUpdateRequest(const QRect &rect, int dy)
 void SourceEdit::resizeEvent(QResizeEvent *event)
 {
     QPlainTextEdit::resizeEvent(event);
-    updateLineNumberAreaWidth();
+    // The strip's width goes with the number of lines, not with the box's size.
+    placeLineNumbers();
     emit shownLinesChanged();
 }
 
@@ -306,6 +395,11 @@ void SourceEdit::paintLineNumbers(QPaintEvent *event)
 void SourceEdit::setShading(Shading kind, const QList<QTextEdit::ExtraSelection> &selections)
 {
     m_shading[size_t(kind)] = selections;
+    showShading();
+}
+
+void SourceEdit::showShading()
+{
     QList<QTextEdit::ExtraSelection> all;
     for (const auto &layer : m_shading)
         all += layer;
@@ -404,6 +498,11 @@ void SourceEdit::paintEvent(QPaintEvent *event)
 {
     keepShapesOfShownLines();
     QPlainTextEdit::paintEvent(event);
+    // Started once the painted screen has gone out.
+    if (m_startBuild.isActive()) {
+        m_startBuild.stop();
+        QTimer::singleShot(0, this, &SourceEdit::startBuild);
+    }
 }
 
 void SourceEdit::keepShapesOfShownLines()

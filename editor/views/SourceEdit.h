@@ -10,6 +10,11 @@
 
 namespace quillon {
 
+class DocumentBuild;
+
+// The same span in another document that holds the same text up to its end.
+QTextCursor sameSpanIn(QTextDocument *document, const QTextCursor &cursor);
+
 // The source box: a plain-text editor with line numbers beside it, the caret's
 // line shaded, the tag pair around the caret shaded, and end tags put in as the
 // user types. Other parts add their own shading through setShading().
@@ -30,8 +35,9 @@ public:
 
     // Puts a whole page into the box, nothing to undo; very long lines are shown
     // broken at tag ends, and read back unbroken (SoftBreaks.h). A big page shows
-    // its first screens at once and takes the rest in slices while the user can
-    // already work; the page counts as whole all the while (pageText()).
+    // its first screens at once while a worker builds the whole document, which
+    // then takes their place with what the user changed in them meanwhile; the
+    // page counts as whole all the while (pageText()).
     void setPageText(const QString &text);
     // Whether part of the page set last is still to come into the box.
     bool isFilling() const { return !m_rest.isEmpty(); }
@@ -55,13 +61,17 @@ public:
     QList<QTextEdit::ExtraSelection> shading(Shading kind) const { return m_shading[size_t(kind)]; }
 
 signals:
-    // The last slice of a big page has come into the box.
+    // The whole of a big page has come into the box.
     void pageFilled();
     // A whole page was put into the box (setPageText()).
     void pageSet();
-    // A big page started coming into the box in slices, or stopped (all in, or
-    // given up for another text).
+    // A big page started coming into the box, or stopped (all in, or given up
+    // for another text).
     void fillingChanged(bool filling);
+    // The box took another document holding the same text and more (the whole
+    // of a big page). Until the handlers return the old one is still there:
+    // cursors into it move over with sameSpanIn().
+    void documentReplaced(QTextDocument *old);
     // The lines shown may have changed: scrolled, resized or edited.
     void shownLinesChanged();
 
@@ -78,7 +88,11 @@ private:
 
     void paintLineNumbers(QPaintEvent *event);
     void updateLineNumberAreaWidth();
+    int lineNumberAreaWidth(int blocks) const;
+    void setLineNumberMargin(int blocks);
+    void placeLineNumbers();
     void onUpdateRequest(const QRect &rect, int dy);
+    void showShading();
     void shadeCurrentLine();
     void shadeTagPair();
     void insertAtCaret(const QString &text, bool caretStays);
@@ -94,15 +108,20 @@ private:
     // The lines on screen keep their shaped glyphs from one paint to the next;
     // lines that left the screen let theirs go.
     void keepShapesOfShownLines();
-    void fillSlice();
+    void startBuild();
+    void takeBuiltDocument();
+    // The box's text went into the built document's first screens.
+    void carryEditsInto(QTextDocument &built) const;
     void stopFilling();
     void onContentsChange(int from, int charsRemoved, int charsAdded);
 
     QWidget *m_lineNumbers;
-    // The page being put into the box and how much of it is in already.
+    // The page being put into the box, how much of it is in already, and the
+    // document of all of it being built.
     QString m_rest;
     qsizetype m_restAt = 0;
-    QTimer m_fill;
+    DocumentBuild *m_build = nullptr;
+    QTimer m_startBuild;
     std::array<QList<QTextEdit::ExtraSelection>, size_t(Shading::Count)> m_shading;
     QTimer m_tagPairLater;
     bool m_closingTags = true;

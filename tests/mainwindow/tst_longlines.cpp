@@ -29,6 +29,27 @@ QString oneLine()
     return line + QStringLiteral("</body></html>");
 }
 
+// A main window and a page of 40,000 short numbered lines: big enough to come
+// into the box in two steps.
+struct BigPage : EditorFixture {
+    QString page;
+    SourceEdit *source;
+
+    BigPage()
+    {
+        for (int i = 0; i < 40000; ++i)
+            page += QStringLiteral("<p>Строка %1</p>\n").arg(i);
+        start();
+        source = static_cast<SourceEdit *>(form->Text1);
+    }
+    // True when the page opened and is coming into the box.
+    bool openPage()
+    {
+        const QString file = path(QStringLiteral("big.htm"));
+        return writeAll(file, page.toUtf8()) && open(file) && source->isFilling();
+    }
+};
+
 struct Editor : EditorFixture {
     QString page = oneLine();
 
@@ -223,32 +244,105 @@ private slots:
         QVERIFY(!preview.left(edited.toUtf8().size()).contains('\n'));
     }
 
-    // A big page shows its first screens at once and the rest comes in slices;
-    // meanwhile the page is whole wherever it is taken, and typing counts.
-    void bigPageComesInSlices()
+    // A big page shows its first screens at once while the whole document is
+    // built aside; meanwhile the page is whole wherever it is taken, and what is
+    // typed into the first screens is in the whole document, the caret where it was.
+    void bigPageComesInWithWhatWasTypedMeanwhile_data()
     {
-        EditorFixture e;
-        e.start();
-        auto *source = static_cast<SourceEdit *>(e.form->Text1);
-        QString page;
-        for (int i = 0; i < 40000; ++i)
-            page += QStringLiteral("<p>Строка %1</p>\n").arg(i);
-        QVERIFY(writeAll(e.path(QStringLiteral("big.htm")), page.toUtf8()));
+        QTest::addColumn<QString>("where"); // start, end of the first screens, a line selected
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("nothing") << QString() << QString();
+        QTest::newRow("letter at the start") << QStringLiteral("start") << QStringLiteral("x");
+        QTest::newRow("letter at the end of the first screens") << QStringLiteral("end") << QStringLiteral("y");
+        QTest::newRow("line typed over") << QStringLiteral("line") << QStringLiteral("z");
+        QTest::newRow("line taken out") << QStringLiteral("line") << QString();
+    }
+    void bigPageComesInWithWhatWasTypedMeanwhile()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, typed);
+        BigPage e;
+        e.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.form.get()));
+        SourceEdit *source = e.source;
+        const QString &page = e.page;
         QSignalSpy filled(source, &SourceEdit::pageFilled);
-        QVERIFY(e.open(e.path(QStringLiteral("big.htm"))));
-        QVERIFY(source->isFilling());
+        QVERIFY(e.openPage());
         QVERIFY(e.form->IsSaved);
         QCOMPARE(e.form->sourceText(), page);
 
-        source->moveCursor(QTextCursor::Start);
-        QTest::keyClick(source, Qt::Key_X);
-        QVERIFY(!e.form->IsSaved);
-        QCOMPARE(e.form->sourceText(), QLatin1Char('x') + page);
-        QVERIFY(filled.wait(10000));
-        QCOMPARE(e.form->sourceText(), QLatin1Char('x') + page);
-        QCOMPARE(source->toPlainText(), QLatin1Char('x') + page);
+        QString expected = page;
+        QTextCursor caret(source->document());
+        if (where == QLatin1String("end")) {
+            caret.movePosition(QTextCursor::End);
+            expected.insert(caret.position(), typed);
+        } else if (where == QLatin1String("line")) {
+            caret.setPosition(source->document()->findBlockByNumber(100).position());
+            caret.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+            expected.replace(caret.selectionStart(), caret.selectionEnd() - caret.selectionStart(), typed);
+        } else {
+            expected.prepend(typed);
+        }
+        if (!where.isEmpty()) {
+            source->setTextCursor(caret);
+            if (typed.isEmpty())
+                QTest::keyClick(source, Qt::Key_Delete);
+            else
+                QTest::keyClicks(source, typed);
+            QVERIFY(!e.form->IsSaved);
+        }
+        const int caretAt = source->textCursor().position();
+        QCOMPARE(e.form->sourceText(), expected);
+
+        QVERIFY(filled.wait(20000));
+        QVERIFY(!source->isFilling());
+        // The screen shown is coloured at once, not a moment later.
+        QVERIFY(!source->firstShownBlock().layout()->formats().isEmpty());
+        // The numbers' strip is as wide as the page's last number needs, and the text beside it.
+        const QWidget *numbers = source->findChild<QWidget *>(QStringLiteral("lineNumbers"));
+        QCOMPARE(numbers->width(), source->lineNumberAreaWidth());
+        QCOMPARE(source->viewport()->x(), numbers->geometry().right() + 1);
+        QCOMPARE(e.form->sourceText(), expected);
+        QCOMPARE(source->toPlainText(), expected);
+        QCOMPARE(source->textCursor().position(), caretAt);
+        QCOMPARE(e.form->IsSaved, where.isEmpty());
+        // What was typed meanwhile is not undone; what is typed now is.
+        QVERIFY(!source->document()->isUndoAvailable());
+        QTest::keyClicks(source, QStringLiteral("q"));
+        QVERIFY(source->document()->isUndoAvailable());
+        source->undo();
+        QCOMPARE(e.form->sourceText(), expected);
+        // The colouring goes on to the page's last lines.
+        const QTextBlock last = source->document()->lastBlock().previous();
+        QTRY_VERIFY_WITH_TIMEOUT(!last.layout()->formats().isEmpty(), 20000);
         QVERIFY(e.form->saveDocument());
-        QCOMPARE(readAll(e.path(QStringLiteral("big.htm"))), (QLatin1Char('x') + page).toUtf8());
+        QCOMPARE(readAll(e.path(QStringLiteral("big.htm"))), expected.toUtf8());
+    }
+
+    // Marks in the first screens stay on their text when the whole page comes
+    // in, and the find bar counts matches in all of it.
+    void marksAndMatchesFollowTheWholePage()
+    {
+        BigPage e;
+        SourceEdit *source = e.source;
+        QSignalSpy filled(source, &SourceEdit::pageFilled);
+        QVERIFY(e.openPage());
+        QTextCursor mark(source->document());
+        mark.setPosition(10);
+        mark.setPosition(20, QTextCursor::KeepAnchor);
+        source->setShading(SourceEdit::Shading::Matches, {{mark, QTextCharFormat()}});
+        FindBar *bar = e.form->comforts()->findBar();
+        e.action(QStringLiteral("найти"))->trigger();
+        bar->findText()->setText(QStringLiteral("Строка 3999"));
+
+        QVERIFY(filled.wait(20000));
+        const QList<QTextEdit::ExtraSelection> marks = source->shading(SourceEdit::Shading::Matches);
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks[0].cursor.document(), source->document());
+        QCOMPARE(marks[0].cursor.selectionStart(), 10);
+        QCOMPARE(marks[0].cursor.selectionEnd(), 20);
+        // 3999 and 39990…39999.
+        QTRY_COMPARE_WITH_TIMEOUT(bar->countLabel()->text().section(QLatin1Char(' '), -1), QStringLiteral("11"), 20000);
     }
 
     // The page copied out of the box in slices is the page's text, line pieces
@@ -317,7 +411,7 @@ private slots:
         QCOMPARE(box.pageText(), QStringLiteral("<p>a</p>\n<p>b</p>"));
     }
 
-    void newPageStopsTheSlices()
+    void newPageStopsTheBuild()
     {
         EditorFixture e;
         e.start();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <memory>
+
+class QTextDocument;
+
+namespace quillon {
+
+// A document holding a page's text, built on a worker thread: putting a big
+// page into a document takes about a second, which the user-interface thread
+// spends on the page's first screens and on the user meanwhile. The document
+// is only touched by the worker until built() is emitted.
+class DocumentBuild : public QObject {
+    Q_OBJECT
+
+public:
+    DocumentBuild(const QString &text, QObject *parent = nullptr);
+    // Waits for the worker: a document is never left half built.
+    ~DocumentBuild() override;
+
+    // The document, once built; it has no layout yet. Taken once.
+    std::unique_ptr<QTextDocument> take();
+    // Nobody wants the document any more: it goes as soon as the worker is done.
+    void abandon();
+
+signals:
+    void built();
+
+private:
+    void onBuilt();
+
+    std::unique_ptr<QTextDocument> m_document;
+    bool m_built = false;
+    bool m_abandoned = false;
+    // Declared last: destroyed first, it waits for the worker.
+    QThreadPool m_worker;
+};
+
+} // namespace quillon
