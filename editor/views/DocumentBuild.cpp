@@ -1,22 +1,34 @@
 #include "DocumentBuild.h"
 
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 
 namespace quillon {
 
-DocumentBuild::DocumentBuild(const QString &text, QObject *parent)
+DocumentBuild::DocumentBuild(const QString &text, const QTextDocument &like, QObject *parent)
     : QObject(parent), m_document(std::make_unique<QTextDocument>())
 {
-    // Made here, the frame every document has belongs to this thread like the
-    // document; the worker's text makes no other objects.
+    // Made here, the objects every such document has belong to this thread like
+    // the document; the worker's text makes no other objects. Set while the
+    // document is empty, they cost nothing: later each would go over every line.
     m_document->rootFrame();
     m_document->setUndoRedoEnabled(false);
+    m_document->setDefaultFont(like.defaultFont());
+    m_document->setDefaultTextOption(like.defaultTextOption());
+    m_document->setDocumentMargin(like.documentMargin());
+    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.get()));
     m_worker.setMaxThreadCount(1);
     QTextDocument *document = m_document.get();
     m_worker.start([this, document, text] {
         QTextCursor(document).insertText(text);
+        // The box lays every line out afresh when it takes the document, making
+        // each line's layout on the way: made here, they cost the box nothing.
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            block.layout();
         QMetaObject::invokeMethod(this, &DocumentBuild::onBuilt, Qt::QueuedConnection);
     });
 }

@@ -18,11 +18,13 @@ class DocumentBuild : public QObject {
     Q_OBJECT
 
 public:
-    DocumentBuild(const QString &text, QObject *parent = nullptr);
+    // The document takes the font, text options and margin of like, and the
+    // layout of a plain-text box.
+    DocumentBuild(const QString &text, const QTextDocument &like, QObject *parent = nullptr);
     // Waits for the worker: a document is never left half built.
     ~DocumentBuild() override;
 
-    // The document, once built; it has no layout yet. Taken once.
+    // The document, once built. Taken once.
     std::unique_ptr<QTextDocument> take();
     // Nobody wants the document any more: it goes as soon as the worker is done.
     void abandon();

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QPlainTextDocumentLayout>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -122,7 +121,7 @@ void SourceEdit::startBuild()
     m_startBuild.stop();
     if (!isFilling() || m_build)
         return;
-    m_build = new DocumentBuild(m_rest, this);
+    m_build = new DocumentBuild(m_rest, *document(), this);
     connect(m_build, &DocumentBuild::built, this, &SourceEdit::takeBuiltDocument);
 }
 
@@ -154,10 +153,10 @@ void SourceEdit::takeBuiltDocument()
     m_build = nullptr;
     QPointer<QTextDocument> old = document();
     carryEditsInto(*built);
-    built->setDefaultFont(old->defaultFont());
-    built->setDefaultTextOption(old->defaultTextOption());
-    built->setDocumentMargin(old->documentMargin());
-    built->setDocumentLayout(new QPlainTextDocumentLayout(built.get()));
+    // A font set meanwhile (setting it goes over every line); the wrapping
+    // follows the box when it takes the document.
+    if (built->defaultFont() != old->defaultFont())
+        built->setDefaultFont(old->defaultFont());
     markContinuingBlocks(*built, {});
     built->setModified(old->isModified());
     built->setParent(this);

@@ -320,7 +320,8 @@ private slots:
     }
 
     // Marks in the first screens stay on their text when the whole page comes
-    // in, and the find bar counts matches in all of it.
+    // in, the font and wrapping set meanwhile hold for all of it, and the find
+    // bar counts matches in all of it.
     void marksAndMatchesFollowTheWholePage()
     {
         BigPage e;
@@ -334,6 +335,10 @@ private slots:
         FindBar *bar = e.form->comforts()->findBar();
         e.action(QStringLiteral("найти"))->trigger();
         bar->findText()->setText(QStringLiteral("Строка 3999"));
+        QFont larger = source->font();
+        larger.setPointSize(larger.pointSize() + 5);
+        source->setFont(larger);
+        source->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
         QVERIFY(filled.wait(20000));
         const QList<QTextEdit::ExtraSelection> marks = source->shading(SourceEdit::Shading::Matches);
@@ -341,6 +346,8 @@ private slots:
         QCOMPARE(marks[0].cursor.document(), source->document());
         QCOMPARE(marks[0].cursor.selectionStart(), 10);
         QCOMPARE(marks[0].cursor.selectionEnd(), 20);
+        QCOMPARE(source->document()->defaultFont().pointSize(), larger.pointSize());
+        QVERIFY(source->document()->defaultTextOption().wrapMode() != QTextOption::NoWrap);
         // 3999 and 39990…39999.
         QTRY_COMPARE_WITH_TIMEOUT(bar->countLabel()->text().section(QLatin1Char(' '), -1), QStringLiteral("11"), 20000);
     }
