@@ -1,6 +1,7 @@
 #include "Form1.h"
 #include "Pages.h"
 #include "PreviewSync.h"
+#include "StallWatch.h"
 #include "support/FakeHost.h"
 
 #include <QCoreApplication>
@@ -88,16 +89,9 @@ public:
             timeout.setSingleShot(true);
             QObject::connect(&timeout, &QTimer::timeout, &m_loop, &QEventLoop::quit);
             timeout.start(timeoutMs);
-            QTimer heartbeat;
-            heartbeat.setTimerType(Qt::PreciseTimer);
-            QElapsedTimer sinceBeat;
-            QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-                m_longestStallMs = std::max(m_longestStallMs, millisecondsOf(sinceBeat));
-                sinceBeat.restart();
-            });
-            sinceBeat.start();
-            heartbeat.start(1);
+            const StallWatch stalls;
             m_loop.exec();
+            m_longestStallMs = std::max(m_longestStallMs, stalls.longestMs());
         }
         return m_finished && m_ok;
     }
@@ -145,9 +139,11 @@ public:
     // Opens the page the way "Открыть..." does; the time covers the command only.
     // Then waits for the preview to show the page, or stops its load: either way
     // the next step does not compete with it.
-    // A big page comes into the box in slices after the command: the time runs
-    // until it is whole; firstScreenMs is when the command gave the window back.
-    bool open(const QString &path, bool waitForPreview, double *milliseconds = nullptr, double *firstScreenMs = nullptr)
+    // The whole of a big page comes into the box after the command: the time
+    // runs until it is whole; firstScreenMs is when the command gave the window
+    // back, and stallMs the longest the window could not take a key meanwhile.
+    bool open(const QString &path, bool waitForPreview, double *milliseconds = nullptr, double *firstScreenMs = nullptr,
+              double *stallMs = nullptr)
     {
         host.openPaths.enqueue(path);
         LoadWaiter preview(form->WebBrowser1, waitForPreview ? LoadWaiter::Complete : LoadWaiter::StopOnStart);
@@ -160,7 +156,10 @@ public:
         if (opened && source->isFilling()) {
             QEventLoop filled;
             QObject::connect(source, &SourceEdit::pageFilled, &filled, &QEventLoop::quit);
+            const StallWatch stalls;
             filled.exec();
+            if (stallMs)
+                *stallMs = stalls.longestMs();
         }
         if (milliseconds)
             *milliseconds = millisecondsOf(timer);
@@ -241,17 +240,21 @@ void BM_OpenPage(benchmark::State &state)
     }
     const PeakMemory memory;
     double firstScreenMs = 0;
+    double longestStallMs = 0;
     for (auto _ : state) {
         double milliseconds = 0;
         double commandMs = 0;
-        if (!editor.open(path, false, &milliseconds, &commandMs)) {
+        double stallMs = 0;
+        if (!editor.open(path, false, &milliseconds, &commandMs, &stallMs)) {
             state.SkipWithError("the page did not open");
             return;
         }
         state.SetIterationTime(milliseconds / 1000);
         firstScreenMs += commandMs;
+        longestStallMs = std::max(longestStallMs, stallMs);
     }
     state.counters["first_screen_ms"] = firstScreenMs / double(state.iterations());
+    state.counters["ui_stall_ms"] = longestStallMs;
     state.counters["MB"] = page.bytes.size() / 1e6;
     state.counters["lines"] = double(page.lines);
     state.counters["peak_MiB"] = memory.growthMiB();

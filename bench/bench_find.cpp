@@ -3,6 +3,7 @@
 #include "Pages.h"
 #include "SoftBreaks.h"
 #include "SourceEdit.h"
+#include "StallWatch.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -75,21 +76,12 @@ struct Source {
         timeout.setSingleShot(true);
         QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
         timeout.start(kTimeoutMs);
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        QElapsedTimer sinceBeat;
-        double longest = 0;
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceBeat.nsecsElapsed() / 1e6);
-            sinceBeat.restart();
-        });
-        sinceBeat.start();
-        heartbeat.start(1);
+        const StallWatch stalls;
         if (!came)
             loop.exec();
         QObject::disconnect(connection);
         if (longestStallMs)
-            *longestStallMs = longest;
+            *longestStallMs = stalls.longestMs();
         return came;
     }
 

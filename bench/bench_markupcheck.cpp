@@ -5,6 +5,7 @@
 #include "PageMapBuilder.h"
 #include "Pages.h"
 #include "SourceEdit.h"
+#include "StallWatch.h"
 #include "TextSearch.h"
 
 #include <QElapsedTimer>
@@ -80,25 +81,16 @@ void BM_MarkupCheck(benchmark::State &state)
                                                if (complete)
                                                    loop.quit();
                                            });
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        QElapsedTimer sinceBeat;
-        double stall = 0;
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            stall = std::max(stall, sinceBeat.nsecsElapsed() / 1e6);
-            sinceBeat.restart();
-        });
         QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
         timer.start();
         c.builder.textChanged();
         c.runner.checkNow();
-        sinceBeat.start();
-        heartbeat.start(1);
+        const StallWatch stalls;
         loop.exec();
         QObject::disconnect(connection);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         first = std::max(first, firstMs);
-        longestStallMs = std::max(longestStallMs, stall);
+        longestStallMs = std::max(longestStallMs, stalls.longestMs());
     }
     state.counters["first_ms"] = first;
     state.counters["ui_stall_ms"] = longestStallMs;
