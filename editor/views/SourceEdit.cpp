@@ -107,8 +107,8 @@ void SourceEdit::setPageText(const QString &text)
     document()->setUndoRedoEnabled(false);
     m_rest = shown.text;
     m_restAt = firstEnd;
-    // The build waits for the first screen to be painted: on two cores it would
-    // hold up the start of the program and the page's first screen.
+    // In a shown box the build waits until the first screen is painted: on two
+    // cores it would hold that screen up.
     if (isVisible())
         m_startBuild.start();
     else
