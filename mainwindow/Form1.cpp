@@ -89,8 +89,10 @@ void Form1::createControls()
     // page comes into the box sooner when the colouring waits for it.
     auto *highlighter = new HtmlHighlighter(Text1->document(), Text1->palette());
     connect(source(), &SourceEdit::fillingChanged, highlighter, &HtmlHighlighter::setPaused);
-    connect(source(), &SourceEdit::documentReplaced, highlighter,
-            [this, highlighter] { highlighter->setDocument(Text1->document()); });
+    connect(source(), &SourceEdit::documentReplaced, highlighter, [this, highlighter] {
+        highlighter->setDocument(Text1->document());
+        highlighter->colourThrough(source()->lastShownBlock().blockNumber());
+    });
 
     WebBrowser1 = new QWebEngineView(client);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));

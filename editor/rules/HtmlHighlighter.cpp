@@ -328,10 +328,7 @@ void HtmlHighlighter::setDocument(QTextDocument *document)
     m_document = document;
     document->documentLayout();
     connect(document, &QTextDocument::contentsChange, this, &HtmlHighlighter::onContentsChange);
-    m_uncheckedFrom = 0;
-    highlightSlice();
-    if (!isComplete() && !m_paused)
-        m_slices.start();
+    needsSlicesFrom(0);
 }
 
 bool HtmlHighlighter::isComplete() const
@@ -425,6 +422,17 @@ void HtmlHighlighter::onContentsChange(int from, int charsRemoved, int charsAdde
 
 void HtmlHighlighter::highlightSlice()
 {
+    colourUnchecked(INT_MAX, kSliceMilliseconds);
+}
+
+void HtmlHighlighter::colourThrough(int blockNumber)
+{
+    if (!isComplete() && m_uncheckedFrom <= blockNumber)
+        colourUnchecked(blockNumber, -1);
+}
+
+void HtmlHighlighter::colourUnchecked(int lastBlockNumber, qint64 budgetMs)
+{
     QTextBlock block = m_document->findBlockByNumber(m_uncheckedFrom);
     int state = block.isValid() ? htmlStateBefore(block) : kHtmlLineStart;
     int runStart = -1;
@@ -436,8 +444,8 @@ void HtmlHighlighter::highlightSlice()
     };
     QElapsedTimer clock;
     clock.start();
-    int done = 0;
-    while (block.isValid()) {
+    int number = m_uncheckedFrom;
+    while (block.isValid() && number <= lastBlockNumber) {
         if (isCurrent(block, state)) {
             redrawRun();
             state = stateAfter(block);
@@ -448,7 +456,7 @@ void HtmlHighlighter::highlightSlice()
             runEnd = block.position() + block.length();
         }
         block = block.next();
-        if (++done % 64 == 0 && clock.elapsed() >= kSliceMilliseconds)
+        if (++number % 64 == 0 && budgetMs >= 0 && clock.elapsed() >= budgetMs)
             break;
     }
     redrawRun();

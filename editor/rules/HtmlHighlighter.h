@@ -76,8 +76,11 @@ public:
     explicit HtmlHighlighter(QTextDocument *document, const QPalette &palette);
 
     // Colours another document from now on, whose lines are not coloured yet
-    // (one just built), and goes with it. Its first lines are coloured at once.
+    // (one just built), and goes with it.
     void setDocument(QTextDocument *document);
+    // Colours every line not yet coloured up to this one at once: the lines on
+    // screen, which would otherwise show plain until the idle slices got there.
+    void colourThrough(int blockNumber);
 
     // True when every line carries the colours its text and the lines above call for.
     bool isComplete() const;
@@ -88,6 +91,9 @@ public:
 private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
     void highlightSlice();
+    // Colours from the first unchecked line through lastBlockNumber, stopping
+    // after budgetMs when that is not negative.
+    void colourUnchecked(int lastBlockNumber, qint64 budgetMs);
     int highlightBlock(QTextBlock &block, int stateIn);
     void needsSlicesFrom(int blockNumber);
 

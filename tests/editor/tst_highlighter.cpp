@@ -130,6 +130,7 @@ private slots:
     void followsEdits();
     void coloursFirstScreenAtOnceAndTheRestInIdleTime();
     void pausedColoursOnlyWhatChanges();
+    void anotherDocumentIsColouredWhereShownAtOnce();
     void leavesTextUndoAndModifiedFlagAlone_data();
     void leavesTextUndoAndModifiedFlagAlone();
     void addsNoUndoSteps();
@@ -276,6 +277,28 @@ void TestHighlighter::pausedColoursOnlyWhatChanges()
     highlighter->setPaused(false);
     waitUntilComplete(&document);
     QCOMPARE(documentColours(&document), freshColours(document.toPlainText(), QPalette()));
+}
+
+// A document built aside takes the place of the one coloured: the lines on
+// screen are coloured at once, the rest in idle time, and the highlighter goes
+// with its new document.
+void TestHighlighter::anotherDocumentIsColouredWhereShownAtOnce()
+{
+    auto *first = new QTextDocument;
+    auto *highlighter = new HtmlHighlighter(first, QPalette());
+    highlighter->setPaused(true);
+    QTextDocument second;
+    second.setPlainText(repeatedLines(QStringLiteral("<p>x</p>"), 20000));
+    highlighter->setDocument(&second);
+    delete first;
+    highlighter->colourThrough(12000);
+    QCOMPARE(layoutColours(second.findBlockByNumber(12000)),
+             freshColours(second.findBlockByNumber(12000).text(), QPalette()).first());
+    QVERIFY(layoutColours(second.findBlockByNumber(12001)).isEmpty());
+    QCOMPARE(highlighter->parent(), &second);
+    highlighter->setPaused(false);
+    waitUntilComplete(&second);
+    QCOMPARE(documentColours(&second), freshColours(second.toPlainText(), QPalette()));
 }
 
 void TestHighlighter::leavesTextUndoAndModifiedFlagAlone_data()
