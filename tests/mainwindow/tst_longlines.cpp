@@ -1,3 +1,4 @@
+#include "CheckList.h"
 #include "FindBar.h"
 #include "Form1Comforts.h"
 #include "PageCopy.h"
@@ -319,7 +320,7 @@ private slots:
         QCOMPARE(readAll(e.path(QStringLiteral("big.htm"))), expected.toUtf8());
     }
 
-    // Marks in the first screens stay on their text when the whole page comes
+    // Marks and problems in the first screens stay on their text when the whole page comes
     // in, the font and wrapping set meanwhile hold for all of it, and the find
     // bar counts matches in all of it.
     void marksAndMatchesFollowTheWholePage()
@@ -335,6 +336,12 @@ private slots:
         FindBar *bar = e.form->comforts()->findBar();
         e.action(QStringLiteral("найти"))->trigger();
         bar->findText()->setText(QStringLiteral("Строка 3999"));
+        auto *problems = e.form->findChild<CheckList *>(QStringLiteral("CheckList"));
+        MarkupProblem problem;
+        problem.start = 30;
+        problem.end = 35;
+        problem.message = QStringLiteral("Проблема");
+        problems->setProblems({problem}, true);
         QFont larger = source->font();
         larger.setPointSize(larger.pointSize() + 5);
         source->setFont(larger);
@@ -346,6 +353,8 @@ private slots:
         QCOMPARE(marks[0].cursor.document(), source->document());
         QCOMPARE(marks[0].cursor.selectionStart(), 10);
         QCOMPARE(marks[0].cursor.selectionEnd(), 20);
+        QCOMPARE(problems->problemStart(0), 30);
+        QCOMPARE(problems->messagesAt(32), QStringLiteral("Проблема"));
         QCOMPARE(source->document()->defaultFont().pointSize(), larger.pointSize());
         QVERIFY(source->document()->defaultTextOption().wrapMode() != QTextOption::NoWrap);
         // 3999 and 39990…39999.
