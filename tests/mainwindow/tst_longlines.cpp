@@ -336,6 +336,8 @@ private slots:
         FindBar *bar = e.form->comforts()->findBar();
         e.action(QStringLiteral("найти"))->trigger();
         bar->findText()->setText(QStringLiteral("Строка 3999"));
+        // The check itself is off: the problem listed is the test's own.
+        e.action(QStringLiteral("проверка_разметки"))->setChecked(false);
         auto *problems = e.form->findChild<CheckList *>(QStringLiteral("CheckList"));
         MarkupProblem problem;
         problem.start = 30;
