@@ -9,6 +9,12 @@
 
 namespace quillon {
 
+namespace {
+
+constexpr qsizetype kPiece = 1024 * 1024;
+
+} // namespace
+
 DocumentBuild::DocumentBuild(const QString &text, const QTextDocument &like, QObject *parent)
     : QObject(parent), m_document(std::make_unique<QTextDocument>())
 {
@@ -24,10 +30,19 @@ DocumentBuild::DocumentBuild(const QString &text, const QTextDocument &like, QOb
     m_worker.setMaxThreadCount(1);
     QTextDocument *document = m_document.get();
     m_worker.start([this, document, text] {
-        QTextCursor(document).insertText(text);
+        // In pieces that end before a line end, so that a build nobody wants
+        // any more stops soon.
+        QTextCursor end(document);
+        for (qsizetype at = 0; at < text.size() && !m_abandoned;) {
+            qsizetype to = text.indexOf(QLatin1Char('\n'), at + kPiece);
+            if (to < 0)
+                to = text.size();
+            end.insertText(text.mid(at, to - at));
+            at = to;
+        }
         // The box lays every line out afresh when it takes the document, making
         // each line's layout on the way: made here, they cost the box nothing.
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (QTextBlock block = document->begin(); block.isValid() && !m_abandoned; block = block.next())
             block.layout();
         QMetaObject::invokeMethod(this, &DocumentBuild::onBuilt, Qt::QueuedConnection);
     });
@@ -35,6 +50,7 @@ DocumentBuild::DocumentBuild(const QString &text, const QTextDocument &like, QOb
 
 DocumentBuild::~DocumentBuild()
 {
+    m_abandoned = true;
     m_worker.waitForDone();
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 class QTextDocument;
@@ -21,12 +22,13 @@ public:
     // The document takes the font, text options and margin of like, and the
     // layout of a plain-text box.
     DocumentBuild(const QString &text, const QTextDocument &like, QObject *parent = nullptr);
-    // Waits for the worker: a document is never left half built.
+    // Stops the worker at its next piece of text and waits for it.
     ~DocumentBuild() override;
 
     // The document, once built. Taken once.
     std::unique_ptr<QTextDocument> take();
-    // Nobody wants the document any more: it goes as soon as the worker is done.
+    // Nobody wants the document any more: the worker stops at its next piece
+    // of text, and the document goes then.
     void abandon();
 
 signals:
@@ -37,7 +39,7 @@ private:
 
     std::unique_ptr<QTextDocument> m_document;
     bool m_built = false;
-    bool m_abandoned = false;
+    std::atomic<bool> m_abandoned{false};
     // Declared last: destroyed first, it waits for the worker.
     QThreadPool m_worker;
 };
