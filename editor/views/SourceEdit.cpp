@@ -79,7 +79,7 @@ SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(
     m_tagPairLater.setSingleShot(true);
     m_tagPairLater.setInterval(0);
     connect(&m_tagPairLater, &QTimer::timeout, this, &SourceEdit::shadeTagPair);
-    // Should no paint come (a minimised window), the build starts anyway.
+    // Should no paint come (a hidden or minimised window), the build starts anyway.
     m_startBuild.setSingleShot(true);
     m_startBuild.setInterval(kLongestWaitForPaintMs);
     connect(&m_startBuild, &QTimer::timeout, this, &SourceEdit::startBuild);
@@ -107,12 +107,9 @@ void SourceEdit::setPageText(const QString &text)
     document()->setUndoRedoEnabled(false);
     m_rest = shown.text;
     m_restAt = firstEnd;
-    // In a shown box the build waits until the first screen is painted: on two
-    // cores it would hold that screen up.
-    if (isVisible())
-        m_startBuild.start();
-    else
-        startBuild();
+    // The build waits until the first screen is painted: on two cores it would
+    // hold that screen up, at the program's start most of all.
+    m_startBuild.start();
     emit fillingChanged(true);
 }
 
