@@ -11,6 +11,7 @@
 #include "HtmlHighlighter.h"
 #include "MarkupPanel.h"
 #include "Numbers.h"
+#include "PageCopy.h"
 #include "PlacedControl.h"
 #include "PreviewControl.h"
 #include "Recovery.h"
@@ -161,8 +162,19 @@ void Form1::createControls()
     m_preview = new PreviewControl(*this, m_host);
     m_markup = new MarkupPanel(*this, m_host, source(), *m_preview->sync());
     m_documents = new DocumentFiles(*this, m_host);
+    // The copies kept as the user works take a big page out of the box in
+    // slices; the one written at once (the session ends) takes it whole.
+    m_recoveryCopy = new PageCopy(source(), this);
+    connect(m_recoveryCopy, &PageCopy::copied, this, [this](const QString &boxText) {
+        if (const RecoveryKeeper::Take take = std::exchange(m_recoveryTake, nullptr))
+            take(recoveryRecord(source()->pageTextFrom(boxText)));
+    });
     m_recovery = new RecoveryKeeper(
-        m_host, [this] { return recoveryRecord(); },
+        m_host, [this] { return recoveryRecord(sourceText()); },
+        [this](RecoveryKeeper::Take take) {
+            m_recoveryTake = std::move(take);
+            m_recoveryCopy->start();
+        },
         [this](const RecoveryRecord &record) { m_documents->restore(record); }, this);
     connect(m_recovery, &RecoveryKeeper::failing, this, &Form1::note);
 }
@@ -297,9 +309,9 @@ void Form1::markSaved()
     m_recovery->saved();
 }
 
-RecoveryRecord Form1::recoveryRecord() const
+RecoveryRecord Form1::recoveryRecord(const QString &text) const
 {
-    return {sourceText(), documentFormat, Text2->text(), Text3->text(), CurrentFolder, QDateTime::currentDateTime()};
+    return {text, documentFormat, Text2->text(), Text3->text(), CurrentFolder, QDateTime::currentDateTime()};
 }
 
 void Form1::keepRecovery()

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -30,6 +31,7 @@ class Form5;
 class DocumentFiles;
 class EditorComforts;
 class MarkupPanel;
+class PageCopy;
 class PreviewControl;
 class PreviewSync;
 class SourceEdit;
@@ -161,7 +163,8 @@ private:
     void markUnsaved();
     // The document counts as saved; nothing is left to recover.
     void markSaved();
-    RecoveryRecord recoveryRecord() const;
+    // The page's recovery record, with the page's text given.
+    RecoveryRecord recoveryRecord(const QString &text) const;
     void openLinkedPage(const QString &path, const QString &address);
     PreviewControl &preview() { return *m_preview; }
     // The source box as what it is: Text1 is made one.
@@ -181,6 +184,9 @@ private:
     PreviewControl *m_preview = nullptr;
     DocumentFiles *m_documents = nullptr;
     RecoveryKeeper *m_recovery = nullptr;
+    // The page copied for the recovery copy, and who waits for it.
+    PageCopy *m_recoveryCopy = nullptr;
+    std::function<void(const RecoveryRecord &)> m_recoveryTake;
     QAction *m_followCaret = nullptr;
     WindowGeometry m_geometry;
     bool m_ended = false;

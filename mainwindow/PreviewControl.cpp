@@ -68,8 +68,7 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
         this);
     connect(m_form.source(), &SourceEdit::pageSet, m_sync, &PreviewSync::pageReplaced);
     connect(m_copy, &PageCopy::copied, this, [this](const QString &boxText) {
-        const QString unfilled = m_form.source()->unfilledText();
-        const QString text = unfilled.isEmpty() ? boxText : boxText + unfilled;
+        const QString text = m_form.source()->pageTextFrom(boxText);
         if (std::exchange(m_mapWaits, false))
             m_sync->offerText(text);
         if (std::exchange(m_tickWaits, false))

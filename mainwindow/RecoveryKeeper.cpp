@@ -5,11 +5,14 @@
 #include "Recovery.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace quillon {
 
-RecoveryKeeper::RecoveryKeeper(Host &host, Snapshot snapshot, Restore restore, QObject *parent)
-    : QObject(parent), m_host(host), m_snapshot(std::move(snapshot)), m_restore(std::move(restore)),
+RecoveryKeeper::RecoveryKeeper(Host &host, Snapshot snapshot, SnapshotLater snapshotLater, Restore restore,
+                               QObject *parent)
+    : QObject(parent), m_host(host), m_snapshot(std::move(snapshot)), m_snapshotLater(std::move(snapshotLater)),
+      m_restore(std::move(restore)),
       m_store(std::make_unique<RecoveryStore>(host.userDataFolder() + QStringLiteral("/recovery")))
 {
     m_pause.setSingleShot(true);
@@ -36,6 +39,7 @@ void RecoveryKeeper::changed()
 
 void RecoveryKeeper::saved()
 {
+    ++m_asks;
     m_pause.stop();
     m_deadline.stop();
     m_store->remove();
@@ -45,17 +49,25 @@ void RecoveryKeeper::keep(bool unsaved)
 {
     m_pause.stop();
     m_deadline.stop();
-    if (unsaved)
-        m_store->save(m_snapshot());
+    if (!unsaved)
+        return;
+    const quint64 ask = ++m_asks;
+    QPointer<RecoveryKeeper> self(this);
+    m_snapshotLater([self, ask](const RecoveryRecord &record) {
+        if (self && ask == self->m_asks)
+            self->m_store->save(record);
+    });
 }
 
 void RecoveryKeeper::keepNow()
 {
+    ++m_asks;
     m_store->saveNow(m_snapshot());
 }
 
 void RecoveryKeeper::end()
 {
+    ++m_asks;
     m_store->remove();
     m_store->flush();
 }

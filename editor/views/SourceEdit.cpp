@@ -227,9 +227,13 @@ QString SourceEdit::pageText() const
     return page;
 }
 
-QString SourceEdit::unfilledText() const
+QString SourceEdit::pageTextFrom(const QString &boxText) const
 {
-    return isFilling() ? m_rest.mid(m_restAt) : QString();
+    if (!isFilling())
+        return boxText;
+    QString page = boxText;
+    page += QStringView(m_rest).mid(m_restAt);
+    return page;
 }
 
 QMimeData *SourceEdit::createMimeDataFromSelection() const

@@ -45,8 +45,9 @@ public:
     void replacePageText(const QString &text);
     // The page's text with "\n" between lines, every character kept.
     QString pageText() const;
-    // The end of the page that is still to come into the box.
-    QString unfilledText() const;
+    // The page's text from the box's text copied out of it (PageCopy): the end
+    // of the page still to come into the box is added.
+    QString pageTextFrom(const QString &boxText) const;
 
     void setShading(Shading kind, const QList<QTextEdit::ExtraSelection> &selections);
     // Whether typing '>' and "</" puts in end tags.

@@ -1,4 +1,5 @@
 #include "Recovery.h"
+#include "RecoveryKeeper.h"
 #include "SessionSignals.h"
 #include "support/EditorFixture.h"
 
@@ -311,6 +312,54 @@ private slots:
         QVERIFY(RecoveryStore::read(store.path(), back));
         QCOMPARE(back.text, QStringLiteral("49"));
         QCOMPARE(failures.size(), 1);
+    }
+
+    // The copies kept as the user works wait for the page to be copied out of
+    // the box; a snapshot handed over after the page was saved, after a copy
+    // written at once or after the end is not written over them.
+    void lateSnapshotsAreNotWritten_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("kept"); // the text in the file at the end; empty: no file
+        QTest::newRow("nothing") << QString() << QStringLiteral("first");
+        QTest::newRow("saved") << QStringLiteral("saved") << QString();
+        QTest::newRow("kept at once") << QStringLiteral("now") << QStringLiteral("now");
+        QTest::newRow("asked again") << QStringLiteral("again") << QStringLiteral("second");
+        QTest::newRow("ended") << QStringLiteral("end") << QString();
+    }
+    void lateSnapshotsAreNotWritten()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, kept);
+        QTemporaryDir dir;
+        FakeHost host;
+        host.dataDir = dir.filePath(QStringLiteral("data"));
+        auto record = [&](const QString &text) {
+            return RecoveryRecord{text, TextFormat(), QString(), dir.path(), dir.path(), QDateTime::currentDateTime()};
+        };
+        QList<RecoveryKeeper::Take> waiting;
+        RecoveryKeeper keeper(
+            host, [&] { return record(QStringLiteral("now")); },
+            [&](RecoveryKeeper::Take take) { waiting.append(std::move(take)); }, [](const RecoveryRecord &) {});
+        keeper.keep(true);
+        QCOMPARE(waiting.size(), 1);
+        if (meanwhile == QLatin1String("saved"))
+            keeper.saved();
+        else if (meanwhile == QLatin1String("now"))
+            keeper.keepNow();
+        else if (meanwhile == QLatin1String("again"))
+            keeper.keep(true);
+        else if (meanwhile == QLatin1String("end"))
+            keeper.end();
+        // The first snapshot comes late; one asked for again comes after it.
+        waiting.takeFirst()(record(QStringLiteral("first")));
+        for (const RecoveryKeeper::Take &take : std::as_const(waiting))
+            take(record(QStringLiteral("second")));
+        keeper.flush();
+        RecoveryRecord back;
+        QCOMPARE(RecoveryStore::read(keeper.file(), back), !kept.isEmpty());
+        if (!kept.isEmpty())
+            QCOMPARE(back.text, kept);
     }
 
     void answerAtTheOffer_data()
