@@ -31,12 +31,15 @@ struct Editor : EditorFixture {
     }
     QWebEnginePage *page() const { return form->WebBrowser1->page(); }
     QString shownAddress() const { return form->WebBrowser1->url().toString(); }
-    // Opens a page and waits until the preview shows it.
+    // Opens a page and waits until the preview shows it and the tick after the
+    // opening has passed: a later tick would show the page again over
+    // whatever a click showed meanwhile.
     void openShown(const QString &name)
     {
         QSignalSpy loaded(page(), &QWebEnginePage::loadFinished);
         QVERIFY(open(path(name)));
         QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!form->PreviewPending, 10000);
     }
     // Clicks the element with the given id with the mouse, as the user does.
     void click(const QString &id)
