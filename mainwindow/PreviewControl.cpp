@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QUrl>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -193,7 +194,9 @@ void PreviewControl::copied(const QString &text)
     startWriting(text);
     // A change inside the body is patched into the loaded page while the file,
     // which stays true for F12 and links, is written; a reload waits for the file.
-    if (m_navigateNext || m_form.WebBrowser1->url() != address)
+    // The document the view holds, not the address of a navigation the page
+    // started and the preview refused.
+    if (m_navigateNext || m_form.WebBrowser1->history()->currentItem().url() != address)
         m_reloadWhenWritten = true;
     else
         m_sync->show(text, [this] { reloadWhenWritten(); });

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QWebChannel>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -292,6 +293,11 @@ void PreviewSync::written(const QString &text, const QUrl &address)
 
 void PreviewSync::loadFinished(bool ok)
 {
+    // A navigation the page started and the preview refused (a refresh, a
+    // script moving the page elsewhere) ends unfinished and leaves the
+    // document shown as it was.
+    if (!ok && m_shownKnown && m_page && m_page->history()->currentItem().url() == m_writtenAddress)
+        return;
     m_shownKnown = ok && m_page && m_page->url() == m_writtenAddress;
     m_shownText = m_shownKnown ? m_writtenText : QString();
     m_builder->release(std::move(m_shownMap));

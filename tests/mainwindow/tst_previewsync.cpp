@@ -11,6 +11,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 using namespace quillon;
 
 namespace {
@@ -120,6 +122,36 @@ private slots:
         const QString shown = e.body();
         QVERIFY(e.load(edits.last()));
         QCOMPARE(shown, e.body());
+    }
+
+    // A page that tries to go elsewhere as it loads stays where it is: the
+    // preview refuses the navigation, and the next change is still patched in.
+    void aPageThatTriesToLeaveIsStillPatched_data()
+    {
+        QTest::addColumn<QString>("leaving");
+        QTest::newRow("script once loaded")
+            << QStringLiteral("<script>addEventListener('load', function() { setTimeout(function() { "
+                              "location.href = 'http://example.org/away'; }, 0); });</script>");
+        QTest::newRow("refresh") << QStringLiteral(
+            "<meta http-equiv=\"refresh\" content=\"0;url=http://example.org/refresh\">");
+    }
+    void aPageThatTriesToLeaveIsStillPatched()
+    {
+        QFETCH(QString, leaving);
+        Editor e;
+        const QString page =
+            QString(kPage).replace(QStringLiteral("<title>T</title>"), QStringLiteral("<title>T</title>") + leaving);
+        QSignalSpy finished(e.page(), &QWebEnginePage::loadFinished);
+        QVERIFY(e.load(page));
+        // The refused navigation has ended, unfinished.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(finished.cbegin(), finished.cend(), [](const QList<QVariant> &f) { return !f[0].toBool(); }),
+            10000);
+        QSignalSpy started(e.page(), &QWebEnginePage::loadStarted);
+        QVERIFY(e.show(QString(page).replace(QStringLiteral("внизу"), QStringLiteral("в самом низу"))));
+        QCOMPARE(e.sync()->lastWay(), PreviewSync::Way::Patch);
+        QCOMPARE(started.count(), 0);
+        QVERIFY(e.body().contains(QStringLiteral("в самом низу")));
     }
 
     // Opening a page changes the text and shows it: the tick after it finds
