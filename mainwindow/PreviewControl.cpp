@@ -4,6 +4,7 @@
 #include "Form1.h"
 #include "Links.h"
 #include "PageCopy.h"
+#include "PageMapBuilder.h"
 #include "Paths.h"
 #include "PreviewFile.h"
 #include "PreviewPage.h"
@@ -68,6 +69,7 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
         },
         this);
     connect(m_form.source(), &SourceEdit::pageSet, m_sync, &PreviewSync::pageReplaced);
+    connect(m_form.source(), &SourceEdit::fillingChanged, &m_sync->builder(), &PageMapBuilder::setPaused);
     connect(m_copy, &PageCopy::copied, this, [this](const QString &boxText) {
         const QString text = m_form.source()->pageTextFrom(boxText);
         if (std::exchange(m_mapWaits, false))

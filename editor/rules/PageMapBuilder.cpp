@@ -42,8 +42,17 @@ void PageMapBuilder::buildNow(const QString &currentText)
         start();
 }
 
+void PageMapBuilder::setPaused(bool paused)
+{
+    m_paused = paused;
+    if (!paused && m_changed && !m_running)
+        start();
+}
+
 void PageMapBuilder::start()
 {
+    if (m_paused)
+        return;
     const quint64 generation = m_generation;
     if (m_offered.isNull() || m_offeredGeneration != generation) {
         m_offered.clear();

@@ -38,6 +38,9 @@ public:
     // The text was replaced whole: the map of the text before cannot help to
     // map the next one, and goes now instead of once the next one is built.
     void forgetCurrent();
+    // While paused, no build starts: one that is wanted starts when the pause
+    // ends. A big page's parse takes a core the page's coming in needs.
+    void setPaused(bool paused);
 
 signals:
     // A map of the current text is ready.
@@ -52,6 +55,7 @@ private:
     // Each build copies and parses the whole page: a burst of keys makes one.
     QTimer m_pause;
     bool m_running = false;
+    bool m_paused = false;
     bool m_changed = false;
     quint64 m_generation = 0;
     QString m_offered;

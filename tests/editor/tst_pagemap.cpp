@@ -331,6 +331,31 @@ private slots:
         QTRY_COMPARE(asked, 2);
         QVERIFY(!builder.current());
     }
+
+    void pausedBuilderStartsWhenThePauseEnds()
+    {
+        int asked = 0;
+        PageMapBuilder builder([&] { ++asked; });
+        QSignalSpy built(&builder, &PageMapBuilder::built);
+        builder.setPaused(true);
+        builder.textChanged();
+        builder.buildNow();
+        QCOMPARE(asked, 0);
+        builder.setPaused(false);
+        QCOMPARE(asked, 1);
+
+        // Text offered during the pause is the text built once it ends.
+        builder.setPaused(true);
+        builder.buildNow(QStringLiteral("<p>one</p>"));
+        QCOMPARE(built.count(), 0);
+        builder.setPaused(false);
+        QVERIFY(built.wait(5000));
+        QCOMPARE(asked, 1);
+        QCOMPARE(builder.currentText(), QStringLiteral("<p>one</p>"));
+        builder.setPaused(true);
+        builder.setPaused(false);
+        QCOMPARE(asked, 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPageMap)
