@@ -20,6 +20,7 @@
 #include <QWebEngineView>
 
 #include "HtmlHighlighter.h"
+#include "PageMapBuilder.h"
 #include "SourceEdit.h"
 
 #include <benchmark/benchmark.h>
@@ -379,6 +380,19 @@ void finishColouring(Form1 &form)
     QCoreApplication::processEvents();
 }
 
+// The map of the opened page built: its parse, seconds long on a big page, no
+// longer competes with what is measured.
+void waitForPageMap(Form1 &form)
+{
+    PageMapBuilder &builder = form.previewSync()->builder();
+    if (builder.current())
+        return;
+    QEventLoop built;
+    QObject::connect(&builder, &PageMapBuilder::built, &built, &QEventLoop::quit);
+    QTimer::singleShot(kLoadTimeoutMs, &built, &QEventLoop::quit);
+    built.exec();
+}
+
 // One key pressed in the source box, and the box drawn.
 void pressAndDraw(Form1 &form, Qt::Key key, const QString &text = QString())
 {
@@ -406,6 +420,7 @@ void BM_KeystrokeAtEndOfPage(benchmark::State &state)
     }
     editor.form->Timer1->stop();
     editor.form->Text1->moveCursor(QTextCursor::End);
+    waitForPageMap(*editor.form);
     finishColouring(*editor.form);
     // Each letter is taken back untimed: the line typed into keeps its length.
     for (auto _ : state) {
@@ -460,6 +475,7 @@ void BM_KeystrokeInOneLinePage(benchmark::State &state)
     caret.setPosition(int(qint64(last) * state.range(1) / 2));
     editor.form->Text1->setTextCursor(caret);
     editor.form->Text1->ensureCursorVisible();
+    waitForPageMap(*editor.form);
     finishColouring(*editor.form);
     for (auto _ : state)
         typeAndDraw(*editor.form);
