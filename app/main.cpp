@@ -2,12 +2,12 @@
 #include "PlacedControl.h"
 #include "QtHost.h"
 #include "SessionSignals.h"
+#include "SourceEdit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QTranslator>
 
@@ -15,11 +15,20 @@
 
 namespace {
 
+void say(const char *line)
+{
+    fputs(line, stdout);
+    fflush(stdout);
+}
+
 // For measuring the start from outside: says on standard output once the
-// source box has painted its first screen.
+// source box has painted its first screen, and once the whole page is in it.
 class FirstScreenReport : public QObject {
 public:
-    explicit FirstScreenReport(QWidget *box) : QObject(box) { box->installEventFilter(this); }
+    explicit FirstScreenReport(quillon::SourceEdit *box) : QObject(box), m_box(box)
+    {
+        box->viewport()->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -27,13 +36,21 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             // Said after the paint event has been handled, not before it.
-            QTimer::singleShot(0, [] {
-                fputs("first screen\n", stdout);
-                fflush(stdout);
+            QTimer::singleShot(0, this, [this] {
+                say("first screen\n");
+                if (m_box->isFilling())
+                    connect(
+                        m_box, &quillon::SourceEdit::pageFilled, this, [] { say("whole page\n"); },
+                        Qt::SingleShotConnection);
+                else
+                    say("whole page\n");
             });
         }
         return false;
     }
+
+private:
+    quillon::SourceEdit *m_box;
 };
 
 } // namespace
@@ -69,6 +86,6 @@ int main(int argc, char *argv[])
         return 0;
     window.show();
     if (qEnvironmentVariableIsSet("QUILLON_REPORT_FIRST_SCREEN"))
-        new FirstScreenReport(window.Text1->viewport());
+        new FirstScreenReport(qobject_cast<quillon::SourceEdit *>(window.Text1));
     return app.exec();
 }

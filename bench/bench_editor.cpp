@@ -491,8 +491,9 @@ BENCHMARK(BM_KeystrokeInOneLinePage)
 // From starting the program with a page on its command line to the first
 // screen of the page painted, measured from outside: the program runs as a
 // process of its own, in a home folder of its own, and says when it has
-// painted (QUILLON_REPORT_FIRST_SCREEN). Arguments: the page size in
-// kilobytes; 1 for the page as one line.
+// painted (QUILLON_REPORT_FIRST_SCREEN). Counter whole_page_ms: until the
+// whole page is in the source box. Arguments: the page size in kilobytes; 1
+// for the page as one line.
 void BM_StartToFirstScreen(benchmark::State &state)
 {
     QTemporaryDir home;
@@ -507,6 +508,7 @@ void BM_StartToFirstScreen(benchmark::State &state)
     for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         environment.insert(QLatin1String(folder), home.filePath(QLatin1String(folder)));
     environment.insert(QStringLiteral("QUILLON_REPORT_FIRST_SCREEN"), QStringLiteral("1"));
+    double wholePageMs = 0;
     for (auto _ : state) {
         QProcess editor;
         editor.setProcessEnvironment(environment);
@@ -518,13 +520,17 @@ void BM_StartToFirstScreen(benchmark::State &state)
         while (!said.contains("first screen") && editor.waitForReadyRead(kLoadTimeoutMs))
             said += editor.readAllStandardOutput();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        while (!said.contains("whole page") && editor.waitForReadyRead(kLoadTimeoutMs))
+            said += editor.readAllStandardOutput();
+        wholePageMs += millisecondsOf(timer);
         editor.terminate();
         editor.waitForFinished(kStopTimeoutMs);
-        if (!said.contains("first screen")) {
-            state.SkipWithError("the program did not paint its first screen");
+        if (!said.contains("whole page")) {
+            state.SkipWithError("the program did not paint its first screen or take the whole page");
             return;
         }
     }
+    state.counters["whole_page_ms"] = wholePageMs / double(state.iterations());
 }
 BENCHMARK(BM_StartToFirstScreen)
     ->Args({17000, 0})
