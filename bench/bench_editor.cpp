@@ -186,6 +186,19 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The map of the opened page built: its parse, seconds long on a big page, no
+// longer competes with what is measured.
+void waitForPageMap(Form1 &form)
+{
+    PageMapBuilder &builder = form.previewSync()->builder();
+    if (builder.current())
+        return;
+    QEventLoop built;
+    QObject::connect(&builder, &PageMapBuilder::built, &built, &QEventLoop::quit);
+    QTimer::singleShot(kLoadTimeoutMs, &built, &QEventLoop::quit);
+    built.exec();
+}
+
 // Seconds since this process started, from the kernel's record of it.
 double processAgeSeconds()
 {
@@ -235,7 +248,8 @@ void BM_OpenPage(benchmark::State &state)
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     Editor editor;
     const QString path = editor.path(QStringLiteral("page.htm"));
-    if (!editor.ready || !writeFile(path, page.bytes)) {
+    const QString smallPath = editor.path(QStringLiteral("small.htm"));
+    if (!editor.ready || !writeFile(path, page.bytes) || !writeFile(smallPath, "<p>small</p>")) {
         state.SkipWithError("the editor did not start or the page was not written");
         return;
     }
@@ -253,6 +267,15 @@ void BM_OpenPage(benchmark::State &state)
         state.SetIterationTime(milliseconds / 1000);
         firstScreenMs += commandMs;
         longestStallMs = std::max(longestStallMs, stallMs);
+        // Untimed: each open starts from a small page, as after the program's
+        // start, not competing with the page before (its parse, its going).
+        waitForPageMap(*editor.form);
+        if (!editor.open(smallPath, false)) {
+            state.SkipWithError("the small page did not open");
+            return;
+        }
+        // The big page's map goes on the builder's thread before this one is made.
+        waitForPageMap(*editor.form);
     }
     state.counters["first_screen_ms"] = firstScreenMs / double(state.iterations());
     state.counters["ui_stall_ms"] = longestStallMs;
@@ -378,19 +401,6 @@ void finishColouring(Form1 &form)
             QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
-}
-
-// The map of the opened page built: its parse, seconds long on a big page, no
-// longer competes with what is measured.
-void waitForPageMap(Form1 &form)
-{
-    PageMapBuilder &builder = form.previewSync()->builder();
-    if (builder.current())
-        return;
-    QEventLoop built;
-    QObject::connect(&builder, &PageMapBuilder::built, &built, &QEventLoop::quit);
-    QTimer::singleShot(kLoadTimeoutMs, &built, &QEventLoop::quit);
-    built.exec();
 }
 
 // One key pressed in the source box, and the box drawn.
