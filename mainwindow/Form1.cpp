@@ -156,6 +156,7 @@ void Form1::createControls()
     connect(Option1, &QRadioButton::clicked, this, [this] { Trackers = 1; });
     connect(Option2, &QRadioButton::clicked, this, [this] { Trackers = 0; });
     connect(Timer2, &QTimer::timeout, this, &Form1::showIndicator);
+    connect(source(), &SourceEdit::fillingChanged, this, &Form1::noteFilling);
 
     m_geometry = initialGeometry();
 
@@ -435,6 +436,18 @@ void Form1::note(const QString &text)
     statusBar()->showMessage(text);
     // A long note is cut off at the encoding's label: the tooltip shows it whole.
     statusBar()->setToolTip(text);
+}
+
+void Form1::noteFilling(bool filling)
+{
+    const QString coming = QStringLiteral("Страница большая: показано её начало, остальной текст подгружается…");
+    if (filling) {
+        note(coming);
+    } else if (statusBar()->currentMessage() == coming) {
+        // Another note given meanwhile stays.
+        statusBar()->clearMessage();
+        statusBar()->setToolTip(QString());
+    }
 }
 
 void Form1::showIndicator()

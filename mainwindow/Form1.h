@@ -156,6 +156,9 @@ private:
     QAction *addCommand(QMenu *menu, const QString &caption, const QString &name,
                         const QKeySequence &shortcut = QKeySequence());
     void onTextChanged();
+    // A big page shows its first screens before the rest: the status area says
+    // why the page seems to end there, until the rest is in.
+    void noteFilling(bool filling);
     void showIndicator();
     // The encoding the page would be saved in, shown in the status area.
     void showEncoding();

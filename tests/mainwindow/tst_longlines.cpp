@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTextBlock>
 
 using namespace quillon;
@@ -323,6 +324,28 @@ private slots:
     // Marks and problems in the first screens stay on their text when the whole page comes
     // in, the font and wrapping set meanwhile hold for all of it, and the find
     // bar counts matches in all of it.
+    void statusSaysTheRestIsComing_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("nothing else said") << QString() << QString();
+        QTest::newRow("another note meanwhile") << QStringLiteral("Другая заметка") << QStringLiteral("Другая заметка");
+    }
+
+    void statusSaysTheRestIsComing()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, after);
+        BigPage e;
+        QSignalSpy filled(e.source, &SourceEdit::pageFilled);
+        QVERIFY(e.openPage());
+        QVERIFY(e.form->statusBar()->currentMessage().contains(QStringLiteral("подгружается")));
+        if (!meanwhile.isEmpty())
+            e.form->note(meanwhile);
+        QVERIFY(filled.wait(20000));
+        QCOMPARE(e.form->statusBar()->currentMessage(), after);
+    }
+
     void marksAndMatchesFollowTheWholePage()
     {
         BigPage e;
