@@ -206,6 +206,7 @@ void EditorComforts::zoomPreview(int direction)
 
 void EditorComforts::goToLine()
 {
+    m_edit->finishFilling();
     const int lines = lineCount(*m_edit->document());
     const QString answer =
         m_host.inputBox(QStringLiteral("Номер строки (от 1 до %1):").arg(lines), QStringLiteral("Переход к строке"));

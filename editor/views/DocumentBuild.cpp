@@ -54,6 +54,13 @@ DocumentBuild::~DocumentBuild()
     m_worker.waitForDone();
 }
 
+void DocumentBuild::waitUntilBuilt()
+{
+    m_worker.waitForDone();
+    m_built = true;
+    disconnect(this, &DocumentBuild::built, nullptr, nullptr);
+}
+
 std::unique_ptr<QTextDocument> DocumentBuild::take()
 {
     return m_built ? std::move(m_document) : nullptr;

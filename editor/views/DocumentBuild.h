@@ -25,6 +25,9 @@ public:
     // Stops the worker at its next piece of text and waits for it.
     ~DocumentBuild() override;
 
+    // Waits for the worker to build the document, which take() then gives;
+    // built() is not emitted for it.
+    void waitUntilBuilt();
     // The document, once built. Taken once.
     std::unique_ptr<QTextDocument> take();
     // Nobody wants the document any more: the worker stops at its next piece

@@ -133,6 +133,8 @@ TextMatcher FindBar::matcher() const
 
 void FindBar::requestSnapshot()
 {
+    // A match may lie past the first screens of a page still coming in.
+    m_edit->finishFilling();
     if (m_snapshotReady)
         startWaitingSearches();
     else

@@ -4,6 +4,7 @@
 #include "HtmlTags.h"
 #include "SoftBreaks.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -122,6 +123,17 @@ void SourceEdit::startBuild()
     connect(m_build, &DocumentBuild::built, this, &SourceEdit::takeBuiltDocument);
 }
 
+void SourceEdit::finishFilling()
+{
+    if (!isFilling())
+        return;
+    startBuild();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_build->waitUntilBuilt();
+    QGuiApplication::restoreOverrideCursor();
+    takeBuiltDocument();
+}
+
 void SourceEdit::carryEditsInto(QTextDocument &built) const
 {
     // The first screens as shown, and as they are now: what lies between their
@@ -157,6 +169,9 @@ void SourceEdit::takeBuiltDocument()
     markContinuingBlocks(*built, {});
     built->setModified(old->isModified());
     built->setParent(this);
+    // From here the box holds the whole page: nothing is still to come.
+    m_rest.clear();
+    m_restAt = 0;
 
     // A wider strip of numbers narrows the text: set now, it lays out the few
     // lines shown rather than every line of the page.
@@ -185,7 +200,7 @@ void SourceEdit::takeBuiltDocument()
     emit documentReplaced(old);
     delete old;
     m_lineNumbers->update();
-    stopFilling();
+    endFilling();
     emit pageFilled();
 }
 
@@ -200,6 +215,11 @@ void SourceEdit::stopFilling()
     }
     m_rest.clear();
     m_restAt = 0;
+    endFilling();
+}
+
+void SourceEdit::endFilling()
+{
     document()->setUndoRedoEnabled(true);
     emit fillingChanged(false);
 }
@@ -494,6 +514,13 @@ bool SourceEdit::stepOver(const QString &typed)
     return true;
 }
 
+void SourceEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Its commands (select all, copy) take the page as the box holds it.
+    finishFilling();
+    QPlainTextEdit::contextMenuEvent(event);
+}
+
 void SourceEdit::paintEvent(QPaintEvent *event)
 {
     keepShapesOfShownLines();
@@ -535,6 +562,10 @@ void SourceEdit::keepShapesOfShownLines()
 
 void SourceEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (isFilling()
+        && (event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument)
+            || event->matches(QKeySequence::SelectAll)))
+        finishFilling();
     if (editAcrossSoftBreak(event)) {
         event->accept();
         return;

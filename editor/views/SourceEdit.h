@@ -41,6 +41,10 @@ public:
     void setPageText(const QString &text);
     // Whether part of the page set last is still to come into the box.
     bool isFilling() const { return !m_rest.isEmpty(); }
+    // The whole page into the box now, waiting for its build: for what reaches
+    // past the first screens (the end of the page, all of it, a line or a match
+    // further on).
+    void finishFilling();
     // Replaces the whole page as one step of the undo history.
     void replacePageText(const QString &text);
     // The page's text with "\n" between lines, every character kept.
@@ -79,6 +83,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
@@ -114,6 +119,8 @@ private:
     // The box's text went into the built document's first screens.
     void carryEditsInto(QTextDocument &built) const;
     void stopFilling();
+    // Undo starts, and those who waited for the page are told.
+    void endFilling();
     void onContentsChange(int from, int charsRemoved, int charsAdded);
 
     QWidget *m_lineNumbers;

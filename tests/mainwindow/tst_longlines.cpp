@@ -324,6 +324,54 @@ private slots:
     // Marks and problems in the first screens stay on their text when the whole page comes
     // in, the font and wrapping set meanwhile hold for all of it, and the find
     // bar counts matches in all of it.
+    void commandsPastTheFirstScreensTakeTheWholePage_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("end of the page") << QStringLiteral("end");
+        QTest::newRow("all selected") << QStringLiteral("all");
+        QTest::newRow("go to line") << QStringLiteral("line");
+        QTest::newRow("find") << QStringLiteral("find");
+    }
+
+    void commandsPastTheFirstScreensTakeTheWholePage()
+    {
+        QFETCH(QString, command);
+        BigPage e;
+        QVERIFY(e.openPage());
+        QPlainTextEdit *box = e.form->Text1;
+        FindBar *bar = e.form->comforts()->findBar();
+        QSignalSpy searched(bar, &FindBar::searched);
+        if (command == QLatin1String("end")) {
+            QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        } else if (command == QLatin1String("all")) {
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        } else if (command == QLatin1String("line")) {
+            e.host.inputs.enqueue(QStringLiteral("40000"));
+            e.action(QStringLiteral("к_строке"))->trigger();
+        } else {
+            e.action(QStringLiteral("найти"))->trigger();
+            bar->findText()->setText(QStringLiteral("Строка 39999"));
+        }
+        QVERIFY(!e.source->isFilling());
+
+        const QTextCursor caret = box->textCursor();
+        const QString selected = caret.selectedText();
+        const int end = box->document()->characterCount() - 1;
+        if (command == QLatin1String("end")) {
+            QCOMPARE(caret.position(), end);
+        } else if (command == QLatin1String("all")) {
+            QCOMPARE(caret.selectionStart(), 0);
+            QCOMPARE(caret.selectionEnd(), end);
+            QCOMPARE(e.form->sourceText(), e.page);
+        } else if (command == QLatin1String("line")) {
+            QCOMPARE(e.host.inputRequests.last().prompt, QStringLiteral("Номер строки (от 1 до 40001):"));
+            QCOMPARE(caret.blockNumber(), 39999);
+        } else {
+            QVERIFY(searched.size() > 0 || searched.wait(10000));
+            QCOMPARE(box->textCursor().selectedText(), QStringLiteral("Строка 39999"));
+        }
+    }
+
     void statusSaysTheRestIsComing_data()
     {
         QTest::addColumn<QString>("meanwhile");
@@ -356,9 +404,6 @@ private slots:
         mark.setPosition(10);
         mark.setPosition(20, QTextCursor::KeepAnchor);
         source->setShading(SourceEdit::Shading::Matches, {{mark, QTextCharFormat()}});
-        FindBar *bar = e.form->comforts()->findBar();
-        e.action(QStringLiteral("найти"))->trigger();
-        bar->findText()->setText(QStringLiteral("Строка 3999"));
         // The check itself is off: the problem listed is the test's own.
         e.action(QStringLiteral("проверка_разметки"))->setChecked(false);
         auto *problems = e.form->findChild<CheckList *>(QStringLiteral("CheckList"));
@@ -371,8 +416,12 @@ private slots:
         larger.setPointSize(larger.pointSize() + 5);
         source->setFont(larger);
         source->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // Finding brings the rest of the page in.
+        FindBar *bar = e.form->comforts()->findBar();
+        e.action(QStringLiteral("найти"))->trigger();
+        bar->findText()->setText(QStringLiteral("Строка 3999"));
 
-        QVERIFY(filled.wait(20000));
+        QCOMPARE(filled.count(), 1);
         const QList<QTextEdit::ExtraSelection> marks = source->shading(SourceEdit::Shading::Matches);
         QCOMPARE(marks.size(), 1);
         QCOMPARE(marks[0].cursor.document(), source->document());
