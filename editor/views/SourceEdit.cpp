@@ -86,6 +86,12 @@ SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(
     connect(&m_startBuild, &QTimer::timeout, this, &SourceEdit::startBuild);
     connect(this, &QPlainTextEdit::cursorPositionChanged, &m_tagPairLater, qOverload<>(&QTimer::start));
     connect(document(), &QTextDocument::contentsChange, this, &SourceEdit::onContentsChange);
+    // Scrolled to the bottom of a big page's first screens: the rest is wanted.
+    // Brought in after the scroll bar's own handling, not inside it.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (isFilling() && value > 0 && value == verticalScrollBar()->maximum())
+            QMetaObject::invokeMethod(this, &SourceEdit::finishFilling, Qt::QueuedConnection);
+    });
     updateLineNumberAreaWidth();
     shadeCurrentLine();
 }

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -331,6 +332,7 @@ private slots:
         QTest::newRow("all selected") << QStringLiteral("all");
         QTest::newRow("go to line") << QStringLiteral("line");
         QTest::newRow("find") << QStringLiteral("find");
+        QTest::newRow("scrolled to the bottom") << QStringLiteral("scroll");
     }
 
     void commandsPastTheFirstScreensTakeTheWholePage()
@@ -348,6 +350,9 @@ private slots:
         } else if (command == QLatin1String("line")) {
             e.host.inputs.enqueue(QStringLiteral("40000"));
             e.action(QStringLiteral("к_строке"))->trigger();
+        } else if (command == QLatin1String("scroll")) {
+            box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
         } else {
             e.action(QStringLiteral("найти"))->trigger();
             bar->findText()->setText(QStringLiteral("Строка 39999"));
@@ -366,6 +371,10 @@ private slots:
         } else if (command == QLatin1String("line")) {
             QCOMPARE(e.host.inputRequests.last().prompt, QStringLiteral("Номер строки (от 1 до 40001):"));
             QCOMPARE(caret.blockNumber(), 39999);
+        } else if (command == QLatin1String("scroll")) {
+            // The lines shown stay, and the rest of the page lies below them.
+            QVERIFY(box->verticalScrollBar()->value() < box->verticalScrollBar()->maximum());
+            QCOMPARE(box->document()->blockCount(), 40001);
         } else {
             QVERIFY(searched.size() > 0 || searched.wait(10000));
             QCOMPARE(box->textCursor().selectedText(), QStringLiteral("Строка 39999"));
