@@ -295,6 +295,9 @@ void DocumentFiles::reloadPage()
     m_form.documentFormat = format;
     m_form.source()->setPageText(text);
     m_disk.follow(path, read.bytes, text);
+    // The place to come back to may lie past a big page's first screens.
+    if (caret >= box->document()->characterCount() - 1 || top >= box->verticalScrollBar()->maximum())
+        m_form.source()->finishFilling();
     QTextCursor cursor(box->document());
     cursor.setPosition(qMin(caret, box->document()->characterCount() - 1));
     box->setTextCursor(cursor);

@@ -1,5 +1,6 @@
 #include "Paths.h"
 #include "RecoveryKeeper.h"
+#include "SourceEdit.h"
 #include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
 
@@ -60,20 +61,35 @@ QByteArray encoded(const QByteArray &encoding, const QString &text)
 class TestSaveSafety : public QObject {
     Q_OBJECT
 private slots:
+    void changedBehindWithoutEditsReloadsQuietlyInPlace_data()
+    {
+        QTest::addColumn<int>("lineCount");
+        QTest::addColumn<int>("caretLine");
+        QTest::addColumn<int>("topLine");
+        QTest::newRow("small page") << 300 << 150 << 120;
+        // The place lies past the first screens shown while the rest comes in.
+        QTest::newRow("big page") << 40000 << 30000 << 29990;
+    }
     void changedBehindWithoutEditsReloadsQuietlyInPlace()
     {
+        QFETCH(int, lineCount);
+        QFETCH(int, caretLine);
+        QFETCH(int, topLine);
         Editor e;
         e.form->show();
         const QString page = e.path(QStringLiteral("p.htm"));
         QByteArray lines;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < lineCount; ++i)
             lines += "<p>line " + QByteArray::number(i) + "</p>\n";
         QVERIFY(writeAll(page, lines));
         QVERIFY(e.open(page));
-        QTextCursor caret(e.form->Text1->document()->findBlockByNumber(150));
+        auto *source = static_cast<SourceEdit *>(e.form->Text1);
+        if (source->isFilling())
+            QVERIFY(QSignalSpy(source, &SourceEdit::pageFilled).wait(20000));
+        QTextCursor caret(e.form->Text1->document()->findBlockByNumber(caretLine));
         caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
         e.form->Text1->setTextCursor(caret);
-        e.form->Text1->verticalScrollBar()->setValue(120);
+        e.form->Text1->verticalScrollBar()->setValue(topLine);
         const int position = caret.position();
         const int scrolled = e.form->Text1->verticalScrollBar()->value();
 
