@@ -309,23 +309,26 @@ std::array<QTextCharFormat, size_t(HtmlPart::Count)> htmlFormats(const QPalette 
 }
 
 HtmlHighlighter::HtmlHighlighter(QTextDocument *document, const QPalette &palette)
-    : QObject(document), m_document(document), m_formats(htmlFormats(palette)), m_uncheckedFrom(kAllChecked)
+    : QObject(document), m_formats(htmlFormats(palette)), m_uncheckedFrom(kAllChecked)
 {
     m_slices.setInterval(0);
     connect(&m_slices, &QTimer::timeout, this, &HtmlHighlighter::highlightSlice);
-    // A document reports what changed only once it has a layout to tell.
-    document->documentLayout();
-    connect(document, &QTextDocument::contentsChange, this, &HtmlHighlighter::onContentsChange);
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
         block.setUserState(kUncoloured);
-    needsSlicesFrom(0);
+    follow(document);
 }
 
 void HtmlHighlighter::setDocument(QTextDocument *document)
 {
     disconnect(m_document, nullptr, this, nullptr);
     setParent(document);
+    follow(document);
+}
+
+void HtmlHighlighter::follow(QTextDocument *document)
+{
     m_document = document;
+    // A document reports what changed only once it has a layout to tell.
     document->documentLayout();
     connect(document, &QTextDocument::contentsChange, this, &HtmlHighlighter::onContentsChange);
     needsSlicesFrom(0);

@@ -91,13 +91,15 @@ public:
 private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
     void highlightSlice();
+    // Colours this document from now on, all of its lines still to check.
+    void follow(QTextDocument *document);
     // Colours from the first unchecked line through lastBlockNumber, stopping
     // after budgetMs when that is not negative.
     void colourUnchecked(int lastBlockNumber, qint64 budgetMs);
     int highlightBlock(QTextBlock &block, int stateIn);
     void needsSlicesFrom(int blockNumber);
 
-    QTextDocument *m_document;
+    QTextDocument *m_document = nullptr;
     std::array<QTextCharFormat, size_t(HtmlPart::Count)> m_formats;
     QList<HtmlSpan> m_spans;
     QTimer m_slices;

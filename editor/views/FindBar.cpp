@@ -302,7 +302,9 @@ void FindBar::restart()
 void FindBar::recount()
 {
     const TextMatcher m = matcher();
-    if (isHidden() || m.isEmpty() || !m.isValid())
+    // A big page still coming in is counted once it is in (documentReplaced),
+    // not by holding the window until then.
+    if (isHidden() || m.isEmpty() || !m.isValid() || m_edit->isFilling())
         return;
     m_countWaits = true;
     requestSnapshot();

@@ -354,8 +354,11 @@ private slots:
             box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
             QCoreApplication::processEvents();
         } else {
+            // The match further on is shown once the rest is in, without holding the window.
             e.action(QStringLiteral("найти"))->trigger();
             bar->findText()->setText(QStringLiteral("Строка 39999"));
+            QVERIFY(e.source->isFilling());
+            QVERIFY(searched.wait(20000));
         }
         QVERIFY(!e.source->isFilling());
 
@@ -376,7 +379,6 @@ private slots:
             QVERIFY(box->verticalScrollBar()->value() < box->verticalScrollBar()->maximum());
             QCOMPARE(box->document()->blockCount(), 40001);
         } else {
-            QVERIFY(searched.size() > 0 || searched.wait(10000));
             QCOMPARE(box->textCursor().selectedText(), QStringLiteral("Строка 39999"));
         }
     }
@@ -425,12 +427,11 @@ private slots:
         larger.setPointSize(larger.pointSize() + 5);
         source->setFont(larger);
         source->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        // Finding brings the rest of the page in.
         FindBar *bar = e.form->comforts()->findBar();
         e.action(QStringLiteral("найти"))->trigger();
         bar->findText()->setText(QStringLiteral("Строка 3999"));
 
-        QCOMPARE(filled.count(), 1);
+        QVERIFY(filled.count() > 0 || filled.wait(20000));
         const QList<QTextEdit::ExtraSelection> marks = source->shading(SourceEdit::Shading::Matches);
         QCOMPARE(marks.size(), 1);
         QCOMPARE(marks[0].cursor.document(), source->document());
