@@ -68,6 +68,15 @@ bool continuesLine(const QTextBlock &block)
     return block.blockFormat().hasProperty(kContinuesLine);
 }
 
+bool documentGivesBack(QStringView text)
+{
+    for (const char16_t lineEnd : {u'\r', u'\x2029', u'\xFDD0', u'\xFDD1'}) {
+        if (text.contains(QChar(lineEnd)))
+            return false;
+    }
+    return true;
+}
+
 ShownText shownText(const QString &text, int longest, int piece)
 {
     ShownText shown;

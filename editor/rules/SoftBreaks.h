@@ -33,6 +33,10 @@ struct ShownText {
 };
 ShownText shownText(const QString &text, int longest = kLongestShownLine, int piece = kShownPieceLength);
 
+// Whether a document filled with text gives it back character for character:
+// it takes '\r', U+2029 and its own frame marks for line ends.
+bool documentGivesBack(QStringView text);
+
 // Replaces the cursor's selection by text as one edit (one undo step), long lines
 // broken softly; every line end of the text becomes a real line end, even in the
 // middle of a broken line.

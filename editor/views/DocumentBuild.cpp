@@ -1,5 +1,7 @@
 #include "DocumentBuild.h"
 
+#include "SoftBreaks.h"
+
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -32,6 +34,7 @@ DocumentBuild::DocumentBuild(const QString &text, const QTextDocument &like, QOb
     m_worker.start([this, document, text] {
         // In pieces that end before a line end, so that a build nobody wants
         // any more stops soon.
+        m_givesBack = documentGivesBack(text);
         QTextCursor end(document);
         for (qsizetype at = 0; at < text.size() && !m_abandoned;) {
             qsizetype to = text.indexOf(QLatin1Char('\n'), at + kPiece);

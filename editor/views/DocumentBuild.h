@@ -30,6 +30,8 @@ public:
     void waitUntilBuilt();
     // The document, once built. Taken once.
     std::unique_ptr<QTextDocument> take();
+    // Once built: whether the document holds the text character for character.
+    bool givesBack() const { return m_givesBack; }
     // Nobody wants the document any more: the worker stops at its next piece
     // of text, and the document goes then.
     void abandon();
@@ -42,6 +44,7 @@ private:
 
     std::unique_ptr<QTextDocument> m_document;
     bool m_built = false;
+    bool m_givesBack = false;
     std::atomic<bool> m_abandoned{false};
     // Declared last: destroyed first, it waits for the worker.
     QThreadPool m_worker;

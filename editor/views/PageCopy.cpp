@@ -36,6 +36,10 @@ void PageCopy::start()
 {
     if (isCopying())
         return;
+    if (const QString known = m_edit->knownPageText(); !known.isNull()) {
+        emit copied(known, {});
+        return;
+    }
     m_copy.clear();
     m_copy.reserve(m_edit->document()->characterCount());
     m_breaks.clear();
@@ -85,6 +89,8 @@ void PageCopy::copySlice()
     m_slices.stop();
     const QString text = std::exchange(m_copy, QString());
     const QList<int> breaks = std::exchange(m_breaks, QList<int>());
+    if (breaks.isEmpty())
+        m_edit->knowPageText(text);
     emit copied(text, breaks);
 }
 

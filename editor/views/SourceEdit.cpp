@@ -106,10 +106,15 @@ void SourceEdit::setPageText(const QString &text)
     if (!shown.continuing.isEmpty() || firstEnd < 0) {
         setPlainText(shown.text);
         markContinuingBlocks(*document(), shown.continuing);
+        if (shown.continuing.isEmpty() && documentGivesBack(text))
+            knowPageText(text);
         return;
     }
     setPlainText(shown.text.left(firstEnd));
     markContinuingBlocks(*document(), {});
+    // Known once the build finds the box gives the text back (takeBuiltDocument()).
+    m_knownText = text;
+    m_knownRevision = document()->revision();
     // What the user does meanwhile is not undone: undo starts once the page is in.
     document()->setUndoRedoEnabled(false);
     m_rest = shown.text;
@@ -164,6 +169,8 @@ void SourceEdit::carryEditsInto(QTextDocument &built) const
 void SourceEdit::takeBuiltDocument()
 {
     std::unique_ptr<QTextDocument> built = m_build->take();
+    // Nothing typed meanwhile: the whole page is the text set.
+    const bool asSet = m_build->givesBack() && document()->revision() == m_knownRevision;
     m_build->deleteLater();
     m_build = nullptr;
     QPointer<QTextDocument> old = document();
@@ -193,6 +200,10 @@ void SourceEdit::takeBuiltDocument()
         setDocument(built.release());
     }
     connect(document(), &QTextDocument::contentsChange, this, &SourceEdit::onContentsChange);
+    if (asSet)
+        m_knownRevision = document()->revision();
+    else
+        m_knownText = QString();
     m_shapedLines.clear();
     m_stepOver = sameSpanIn(document(), m_stepOver);
     for (auto &layer : m_shading) {
@@ -232,6 +243,9 @@ void SourceEdit::endFilling()
 
 void SourceEdit::onContentsChange(int from, int charsRemoved, int charsAdded)
 {
+    // Colours redrawn report a change too, with the text and its revision as they were.
+    if (document()->revision() != m_knownRevision)
+        m_knownText = QString();
     // The whole text replaced or cleared: the rest of the page set before is not wanted.
     if (isFilling() && from == 0 && charsRemoved > 0 && charsAdded == document()->characterCount() - 1)
         stopFilling();
@@ -260,6 +274,20 @@ QString SourceEdit::pageTextFrom(const QString &boxText) const
     QString page = boxText;
     page += QStringView(m_rest).mid(m_restAt);
     return page;
+}
+
+QString SourceEdit::knownPageText() const
+{
+    return !isFilling() && document()->revision() == m_knownRevision ? m_knownText : QString();
+}
+
+void SourceEdit::knowPageText(const QString &boxText)
+{
+    // While a big page comes in, the box holds only its first screens.
+    if (isFilling())
+        return;
+    m_knownText = boxText;
+    m_knownRevision = document()->revision();
 }
 
 QMimeData *SourceEdit::createMimeDataFromSelection() const

@@ -52,6 +52,12 @@ public:
     // The page's text from the box's text copied out of it (PageCopy): the end
     // of the page still to come into the box is added.
     QString pageTextFrom(const QString &boxText) const;
+    // The page's text, while the box holds just what was last put in or copied
+    // out whole; else null. The copies of a big page taken for the preview, the
+    // page map and the find bar then share one text instead of each holding its own.
+    QString knownPageText() const;
+    // The box's text, just copied out of it with no broken line joined.
+    void knowPageText(const QString &boxText);
 
     void setShading(Shading kind, const QList<QTextEdit::ExtraSelection> &selections);
     // Whether typing '>' and "</" puts in end tags.
@@ -130,6 +136,9 @@ private:
     qsizetype m_restAt = 0;
     DocumentBuild *m_build = nullptr;
     QTimer m_startBuild;
+    // The text knownPageText() gives while the document is at this revision.
+    QString m_knownText;
+    int m_knownRevision = -1;
     std::array<QList<QTextEdit::ExtraSelection>, size_t(Shading::Count)> m_shading;
     QTimer m_tagPairLater;
     bool m_closingTags = true;

@@ -469,6 +469,12 @@ private slots:
         box.setPageText(page);
         if (box.isFilling())
             QVERIFY(filled.wait(20000));
+        if (editAt != -1) {
+            // A letter typed and taken back: the text is the same, but the copy
+            // is made out of the box, in slices.
+            QTextCursor(box.document()).insertText(QStringLiteral("ы"));
+            box.undo();
+        }
         PageCopy copy(&box);
         QSignalSpy copied(&copy, &PageCopy::copied);
         copy.start();
@@ -488,6 +494,63 @@ private slots:
         const QString text = copied[0][0].toString();
         QCOMPARE(text, box.pageText());
         QCOMPARE(copied[0][1].value<QList<int>>().isEmpty(), !mayHaveSoftBreaks(*box.document()));
+    }
+
+    // A page put into the box and not changed since is copied out as the very
+    // text put in, and a copy made out of the box serves the next copies until
+    // the box changes: the preview, the page map and the find bar share one text.
+    void copiesShareOneText_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("typeMeanwhile");
+        QTest::addColumn<bool>("shared");
+        QString big;
+        for (int i = 0; i < 150000; ++i)
+            big += QStringLiteral("<p>Строка %1</p>\n").arg(i);
+        QTest::newRow("small page") << QStringLiteral("<p>a</p>\n<p>b</p>\n") << false << true;
+        QTest::newRow("carriage return, a line end in the box")
+            << QStringLiteral("<p>a</p>\r<p>b</p>") << false << false;
+        QTest::newRow("paragraph separator") << QStringLiteral("<p>a\u2029b</p>") << false << false;
+        QTest::newRow("one long line") << oneLine() << false << false;
+        QTest::newRow("big page") << big << false << true;
+        QTest::newRow("big page typed into meanwhile") << big << true << false;
+    }
+    void copiesShareOneText()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, typeMeanwhile);
+        QFETCH(bool, shared);
+        SourceEdit box;
+        QSignalSpy filled(&box, &SourceEdit::pageFilled);
+        box.setPageText(page);
+        if (typeMeanwhile) {
+            QVERIFY(box.isFilling());
+            QTextCursor(box.document()).insertText(QStringLiteral("ы"));
+        }
+        if (box.isFilling())
+            QVERIFY(filled.wait(20000));
+        PageCopy copy(&box);
+        QSignalSpy copied(&copy, &PageCopy::copied);
+        auto copyNow = [&] {
+            const qsizetype before = copied.size();
+            copy.start();
+            return copied.size() > before || copied.wait(20000);
+        };
+        QVERIFY(copyNow());
+        const QString first = copied.last().at(0).toString();
+        QCOMPARE(first, box.pageText());
+        QCOMPARE(first.constData() == page.constData(), shared);
+
+        QVERIFY(copyNow());
+        QCOMPARE(copied.last().at(0).toString(), first);
+        QCOMPARE(copied.last().at(0).toString().constData() == first.constData(), !mayHaveSoftBreaks(*box.document()));
+
+        QTextCursor end(box.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("я"));
+        QVERIFY(copyNow());
+        QCOMPARE(copied.last().at(0).toString(), box.pageText());
+        QVERIFY(copied.last().at(0).toString().endsWith(QStringLiteral("я")));
     }
 
     // Only the lines on screen keep their shaped glyphs; a line that left the
