@@ -94,6 +94,9 @@ void Form1::createControls()
         highlighter->setDocument(Text1->document());
         highlighter->colourThrough(source()->lastShownBlock().blockNumber());
     });
+    connect(source(), &SourceEdit::shownLinesChanged, highlighter, [this, highlighter] {
+        highlighter->showLines(source()->firstShownBlock().blockNumber(), source()->lastShownBlock().blockNumber());
+    });
 
     WebBrowser1 = new QWebEngineView(client);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));

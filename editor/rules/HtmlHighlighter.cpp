@@ -109,24 +109,39 @@ constexpr int kBlocksAtOnce = 256;
 // One idle slice stops after this long so typing is never held up noticeably.
 constexpr qint64 kSliceMilliseconds = 8;
 constexpr int kAllChecked = INT_MAX;
-constexpr int kUncoloured = -1;
+// Lines this far above and below those shown are coloured in idle time too,
+// ready for a scroll.
+constexpr int kNearShown = 256;
 
-// A block keeps the state it was scanned from and the state it ended in.
-int blockState(int stateIn, int stateOut)
+// A block keeps the state it was scanned from, the state it ended in, and
+// whether its layout holds colours; a block not scanned yet keeps kUnscanned.
+constexpr int kUnscanned = -1;
+constexpr int kColoured = 1 << 16;
+// Never a scanner state: a block whose text changed far from the screen keeps
+// its old colours until it is scanned again.
+constexpr int kNoState = 0xff;
+
+int blockState(int stateIn, int stateOut, bool coloured)
 {
-    return (stateIn << 8) | stateOut;
+    return (coloured ? kColoured : 0) | (stateIn << 8) | stateOut;
 }
 
 bool isCurrent(const QTextBlock &block, int stateIn)
 {
     const int kept = block.userState();
-    return kept != kUncoloured && (kept >> 8) == stateIn;
+    return kept != kUnscanned && ((kept >> 8) & 0xff) == stateIn;
+}
+
+bool hasColours(const QTextBlock &block)
+{
+    const int kept = block.userState();
+    return kept != kUnscanned && (kept & kColoured);
 }
 
 int stateAfter(const QTextBlock &block)
 {
     const int kept = block.userState();
-    return kept == kUncoloured ? kHtmlLineStart : (kept & 0xff);
+    return kept == kUnscanned ? kHtmlLineStart : (kept & 0xff);
 }
 
 } // namespace
@@ -314,7 +329,7 @@ HtmlHighlighter::HtmlHighlighter(QTextDocument *document, const QPalette &palett
     m_slices.setInterval(0);
     connect(&m_slices, &QTimer::timeout, this, &HtmlHighlighter::highlightSlice);
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        block.setUserState(kUncoloured);
+        block.setUserState(kUnscanned);
     follow(document);
 }
 
@@ -339,10 +354,13 @@ bool HtmlHighlighter::isComplete() const
     return m_uncheckedFrom == kAllChecked;
 }
 
-int HtmlHighlighter::highlightBlock(QTextBlock &block, int stateIn)
+int HtmlHighlighter::highlightBlock(QTextBlock &block, int stateIn, bool withColours)
 {
     m_spans.clear();
     const int stateOut = scanHtmlLine(block.text(), stateIn, m_spans);
+    block.setUserState(blockState(stateIn, stateOut, withColours));
+    if (!withColours)
+        return stateOut;
     QTextLayout *layout = block.layout();
     const int preeditStart = layout->preeditAreaPosition();
     const int preeditLength = int(layout->preeditAreaText().size());
@@ -369,8 +387,38 @@ int HtmlHighlighter::highlightBlock(QTextBlock &block, int stateIn)
     }
     if (layout->formats() != ranges)
         layout->setFormats(ranges);
-    block.setUserState(blockState(stateIn, stateOut));
     return stateOut;
+}
+
+bool HtmlHighlighter::isNearShown(int blockNumber) const
+{
+    return blockNumber >= m_shownFirst - kNearShown && blockNumber - kNearShown <= m_shownLast;
+}
+
+void HtmlHighlighter::showLines(int first, int last)
+{
+    m_shownFirst = first;
+    m_shownLast = last;
+    QTextBlock block = m_document->findBlockByNumber(first);
+    int state = block.isValid() ? htmlStateBefore(block) : kHtmlLineStart;
+    int runStart = -1;
+    int runEnd = -1;
+    int number = first;
+    for (; block.isValid() && number <= last; ++number, block = block.next()) {
+        if (isCurrent(block, state) && hasColours(block)) {
+            state = stateAfter(block);
+            continue;
+        }
+        if (runStart < 0)
+            runStart = block.position();
+        state = highlightBlock(block, state, true);
+        runEnd = block.position() + block.length();
+    }
+    if (runStart >= 0)
+        m_document->markContentsDirty(runStart, runEnd - runStart);
+    // A line shown may end in another state than the lines below were scanned from.
+    if (block.isValid() && !isCurrent(block, state))
+        needsSlicesFrom(number);
 }
 
 void HtmlHighlighter::needsSlicesFrom(int blockNumber)
@@ -405,7 +453,7 @@ void HtmlHighlighter::onContentsChange(int from, int charsRemoved, int charsAdde
     int state = htmlStateBefore(block);
     int budget = kBlocksAtOnce;
     while (block.isValid() && budget > 0 && (number <= lastChangedNumber || !isCurrent(block, state))) {
-        state = highlightBlock(block, state);
+        state = highlightBlock(block, state, true);
         block = block.next();
         ++number;
         --budget;
@@ -417,7 +465,7 @@ void HtmlHighlighter::onContentsChange(int from, int charsRemoved, int charsAdde
         return;
     QTextBlock stale = block;
     for (int staleNumber = number; stale.isValid() && staleNumber <= lastChangedNumber; ++staleNumber) {
-        stale.setUserState(kUncoloured);
+        stale.setUserState(hasColours(stale) ? blockState(kNoState, kHtmlLineStart, true) : kUnscanned);
         stale = stale.next();
     }
     needsSlicesFrom(number);
@@ -449,13 +497,19 @@ void HtmlHighlighter::colourUnchecked(int lastBlockNumber, qint64 budgetMs)
     clock.start();
     int number = m_uncheckedFrom;
     while (block.isValid() && number <= lastBlockNumber) {
-        if (isCurrent(block, state)) {
+        const bool coloured = hasColours(block);
+        const bool withColours = coloured || isNearShown(number);
+        if (isCurrent(block, state) && coloured == withColours) {
             redrawRun();
             state = stateAfter(block);
+        } else if (!withColours) {
+            // Nothing on screen changes.
+            redrawRun();
+            state = highlightBlock(block, state, false);
         } else {
             if (runStart < 0)
                 runStart = block.position();
-            state = highlightBlock(block, state);
+            state = highlightBlock(block, state, true);
             runEnd = block.position() + block.length();
         }
         block = block.next();

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <array>
+#include <climits>
 
 class QTextBlock;
 class QTextDocument;
@@ -68,7 +69,10 @@ std::array<QTextCharFormat, size_t(HtmlPart::Count)> htmlFormats(const QPalette 
 // never in the text: the document reports no change, its undo stack and modified flag
 // stay as they are. A change colours its own lines at once; when a change reaches far
 // (a page just loaded, a comment opened above many lines) the first lines are coloured
-// at once and the rest in short slices while the program is idle.
+// at once and the rest in short slices while the program is idle. Once told which
+// lines are shown, the slices give colours only to lines near them and to lines
+// coloured before: the others just get the state they end in, and their colours
+// when shown. A big page's colours would take a hundred megabytes.
 class HtmlHighlighter : public QObject {
     Q_OBJECT
 
@@ -82,7 +86,12 @@ public:
     // screen, which would otherwise show plain until the idle slices got there.
     void colourThrough(int blockNumber);
 
-    // True when every line carries the colours its text and the lines above call for.
+    // The lines from first through last are on screen: they are coloured now,
+    // from what is known of the lines above them.
+    void showLines(int first, int last);
+
+    // True when every line carries the state, and the colours where it has
+    // them, that its text and the lines above call for.
     bool isComplete() const;
     // While paused, the lines are not coloured in idle time (a big page coming
     // into the box gets the time); what changes is still coloured at once.
@@ -96,7 +105,10 @@ private:
     // Colours from the first unchecked line through lastBlockNumber, stopping
     // after budgetMs when that is not negative.
     void colourUnchecked(int lastBlockNumber, qint64 budgetMs);
-    int highlightBlock(QTextBlock &block, int stateIn);
+    // Scans the block from stateIn and returns the state it ends in; its
+    // colours are set when withColours.
+    int highlightBlock(QTextBlock &block, int stateIn, bool withColours);
+    bool isNearShown(int blockNumber) const;
     void needsSlicesFrom(int blockNumber);
 
     QTextDocument *m_document = nullptr;
@@ -104,9 +116,12 @@ private:
     QList<HtmlSpan> m_spans;
     QTimer m_slices;
     bool m_paused = false;
-    // Every block above this one is coloured to match its text; none at or below it
-    // is trusted until a slice has looked at it.
+    // Every block above this one has the state, and colours where it has them,
+    // that match its text; none at or below it is trusted until a slice has looked at it.
     int m_uncheckedFrom;
+    // The lines shown, all of them until told.
+    int m_shownFirst = 0;
+    int m_shownLast = INT_MAX;
 };
 
 } // namespace quillon

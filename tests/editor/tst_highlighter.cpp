@@ -131,6 +131,7 @@ private slots:
     void coloursFirstScreenAtOnceAndTheRestInIdleTime();
     void pausedColoursOnlyWhatChanges();
     void anotherDocumentIsColouredWhereShownAtOnce();
+    void coloursLinesNearThoseShown();
     void leavesTextUndoAndModifiedFlagAlone_data();
     void leavesTextUndoAndModifiedFlagAlone();
     void addsNoUndoSteps();
@@ -299,6 +300,33 @@ void TestHighlighter::anotherDocumentIsColouredWhereShownAtOnce()
     highlighter->setPaused(false);
     waitUntilComplete(&second);
     QCOMPARE(documentColours(&second), freshColours(second.toPlainText(), QPalette()));
+}
+
+// Told which lines are shown, the idle colouring gives colours only to lines
+// near them and to lines coloured before; every line still gets the state it
+// ends in, and a line shown gets its colours at once.
+void TestHighlighter::coloursLinesNearThoseShown()
+{
+    QTextDocument document;
+    auto *highlighter = new HtmlHighlighter(&document, QPalette());
+    document.setPlainText(repeatedLines(QStringLiteral("<p>x</p>"), 20000));
+    highlighter->showLines(15000, 15040);
+    highlighter->showLines(0, 40);
+    waitUntilComplete(&document);
+    QVERIFY(!layoutColours(document.findBlockByNumber(290)).isEmpty());
+    QVERIFY(layoutColours(document.findBlockByNumber(5000)).isEmpty());
+
+    // A comment opened at the top reaches every line below it.
+    QTextCursor(document.findBlockByNumber(10)).insertText(QStringLiteral("<!--"));
+    waitUntilComplete(&document);
+    const QList<LineColours> fresh = freshColours(document.toPlainText(), QPalette());
+    QCOMPARE(htmlContext(htmlStateBefore(document.findBlockByNumber(5000))), HtmlContext::Comment);
+    QVERIFY(layoutColours(document.findBlockByNumber(5000)).isEmpty());
+    // Lines shown before, far from the screen now, keep colours that match their text.
+    QCOMPARE(layoutColours(document.findBlockByNumber(15020)), fresh[15020]);
+    highlighter->showLines(5000, 5040);
+    for (int line : {5000, 5040})
+        QCOMPARE(layoutColours(document.findBlockByNumber(line)), fresh[line]);
 }
 
 void TestHighlighter::leavesTextUndoAndModifiedFlagAlone_data()

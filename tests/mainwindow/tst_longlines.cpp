@@ -1,6 +1,7 @@
 #include "CheckList.h"
 #include "FindBar.h"
 #include "Form1Comforts.h"
+#include "HtmlHighlighter.h"
 #include "PageCopy.h"
 #include "Recovery.h"
 #include "SoftBreaks.h"
@@ -315,11 +316,32 @@ private slots:
         QVERIFY(source->document()->isUndoAvailable());
         source->undo();
         QCOMPARE(e.form->sourceText(), expected);
-        // The colouring goes on to the page's last lines.
+        // The colouring goes on to the page's last lines, coloured once shown.
+        QTRY_VERIFY_WITH_TIMEOUT(source->document()->findChild<HtmlHighlighter *>()->isComplete(), 20000);
         const QTextBlock last = source->document()->lastBlock().previous();
-        QTRY_VERIFY_WITH_TIMEOUT(!last.layout()->formats().isEmpty(), 20000);
+        source->moveCursor(QTextCursor::End);
+        QTRY_VERIFY(!last.layout()->formats().isEmpty());
         QVERIFY(e.form->saveDocument());
         QCOMPARE(readAll(e.path(QStringLiteral("big.htm"))), expected.toUtf8());
+    }
+
+    // Colours go to the lines on screen and to those near them: a line far
+    // from the screen has no colours until it is shown, and then has them at once.
+    void linesGetTheirColoursWhenShown()
+    {
+        BigPage e;
+        e.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.form.get()));
+        QSignalSpy filled(e.source, &SourceEdit::pageFilled);
+        QVERIFY(e.openPage());
+        QVERIFY(filled.wait(20000));
+        QTextDocument *document = e.source->document();
+        QTRY_VERIFY_WITH_TIMEOUT(document->findChild<HtmlHighlighter *>()->isComplete(), 20000);
+        QVERIFY(!document->findBlockByNumber(200).layout()->formats().isEmpty());
+        QVERIFY(document->findBlockByNumber(20000).layout()->formats().isEmpty());
+        e.source->setTextCursor(QTextCursor(document->findBlockByNumber(20000)));
+        QVERIFY(!document->findBlockByNumber(20000).layout()->formats().isEmpty());
+        QVERIFY(!e.source->firstShownBlock().layout()->formats().isEmpty());
     }
 
     // Marks and problems in the first screens stay on their text when the whole page comes
