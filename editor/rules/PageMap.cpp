@@ -367,9 +367,10 @@ size_t nodeCount(const GumboNode *root)
 
 // The parser's tree of root as map nodes in document order, their offsets in
 // the UTF-16 text that utf16 converts to; root's parent is -1 and every other
-// parent an index into the list. Returns the number of elements.
+// parent an index into the list, and, when gumbo is given, the parser's
+// node of each. Returns the number of elements.
 int listSubtree(const GumboNode *root, const OffsetTable &utf16, std::vector<PageNode> &nodes,
-                std::vector<const void *> &gumbo, std::vector<PageAttribute> &attributes)
+                std::vector<const void *> *gumbo, std::vector<PageAttribute> &attributes)
 {
     struct Pending {
         const GumboNode *node;
@@ -378,7 +379,8 @@ int listSubtree(const GumboNode *root, const OffsetTable &utf16, std::vector<Pag
     int elements = 0;
     const size_t count = nodeCount(root);
     nodes.reserve(count);
-    gumbo.reserve(count);
+    if (gumbo)
+        gumbo->reserve(count);
     std::vector<Pending> stack{{root, -1}};
     while (!stack.empty()) {
         const Pending item = stack.back();
@@ -440,7 +442,8 @@ int listSubtree(const GumboNode *root, const OffsetTable &utf16, std::vector<Pag
             }
         }
         nodes.push_back(n);
-        gumbo.push_back(g);
+        if (gumbo)
+            gumbo->push_back(g);
         if (children) {
             for (unsigned i = children->length; i-- > 0;)
                 stack.push_back({static_cast<const GumboNode *>(children->data[i]), index});
@@ -537,7 +540,10 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_id(nextMapI
     tree->utf8 += '\n';
     tree->parse();
     const OffsetTable utf16(tree->utf8);
-    m_elementCount = listSubtree(tree->output->root, utf16, m_nodes, m_gumbo, m_attributes);
+    // A big page's tree holds several times the text: its nodes' content is
+    // not kept, and a change that no piece parsed anew can show reloads.
+    const bool keepTree = m_textLength <= kLongestTextWithTreeKept;
+    m_elementCount = listSubtree(tree->output->root, utf16, m_nodes, keepTree ? &m_gumbo : nullptr, m_attributes);
     for (const PageNode &n : m_nodes)
         m_reopened = m_reopened || (n.repairs & PageNode::Reopened);
 
@@ -549,12 +555,8 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_id(nextMapI
         const auto *error = static_cast<const ParserError *>(errors.data[i]);
         m_faults.append({error->type, std::min(m_textLength, utf16(qsizetype(error->position.offset)))});
     }
-    // A big page's tree holds several times the text: its nodes' content is
-    // not kept, and a change that no piece parsed anew can show reloads.
-    if (m_textLength <= kLongestTextWithTreeKept)
+    if (keepTree)
         m_wholeTree = std::move(tree);
-    else
-        std::fill(m_gumbo.begin(), m_gumbo.end(), nullptr);
 }
 
 int PageMap::elementToRemake(qsizetype from, qsizetype to) const
@@ -636,7 +638,7 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
     std::vector<const void *> madeGumbo;
     std::vector<PageAttribute> madeAttributes;
     const int madeElements =
-        listSubtree(static_cast<const GumboNode *>(top.data[0]), utf16, made, madeGumbo, madeAttributes);
+        listSubtree(static_cast<const GumboNode *>(top.data[0]), utf16, made, &madeGumbo, madeAttributes);
     // One element from the first character to the last, closed by its own end
     // tag and made by the tags as written: the whole page would make the same.
     const PageNode &root = made.front();
@@ -672,8 +674,15 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
     std::vector<PageNode> &N = map->m_nodes;
     N.reserve(O.size() + size_t(std::max(grown, 0)));
     map->m_gumbo.reserve(N.capacity());
+    auto keepGumbo = [&](size_t from, size_t to) {
+        if (before->m_gumbo.empty())
+            map->m_gumbo.insert(map->m_gumbo.end(), to - from, nullptr);
+        else
+            map->m_gumbo.insert(map->m_gumbo.end(), before->m_gumbo.begin() + qsizetype(from),
+                                before->m_gumbo.begin() + qsizetype(to));
+    };
     N.insert(N.end(), O.begin(), O.begin() + first);
-    map->m_gumbo.insert(map->m_gumbo.end(), before->m_gumbo.begin(), before->m_gumbo.begin() + first);
+    keepGumbo(0, size_t(first));
     int nextAncestor = old.parent;
     for (int i = first - 1; i >= 0; --i) {
         PageNode &n = N[size_t(i)];
@@ -728,7 +737,7 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
         n.firstAttribute += attributesGrown;
         N.push_back(n);
     }
-    map->m_gumbo.insert(map->m_gumbo.end(), before->m_gumbo.begin() + first + oldSize, before->m_gumbo.end());
+    keepGumbo(size_t(first + oldSize), O.size());
     // The pieces parsed before stay where their nodes do; a piece whose element
     // was replaced whole goes. Only the newest few are kept: the nodes that
     // stay of an older one lose their content, so that editing does not pile
@@ -897,7 +906,7 @@ QByteArray PageMap::nodeJson(int node) const
         int end;
     };
     for (int n = node; n < node + m_nodes[size_t(node)].subtreeSize; ++n) {
-        if (!m_gumbo[size_t(n)])
+        if (size_t(n) >= m_gumbo.size() || !m_gumbo[size_t(n)])
             return {};
     }
     std::vector<Step> stack;

@@ -152,9 +152,10 @@ private:
     int m_remade = -1;
     std::vector<PageAttribute> m_attributes;
     // The parsers' trees, for the content of nodes: node i is m_gumbo[i], null
-    // when its tree is gone. A map made by updated() shares the whole page's
-    // tree with the map it came from, and the trees of the latest pieces
-    // parsed anew, each with the node of the element it made.
+    // when its tree is gone; none at all in a map that never kept its tree.
+    // A map made by updated() shares the whole page's tree with the map it
+    // came from, and the trees of the latest pieces parsed anew, each with the
+    // node of the element it made.
     struct Piece {
         std::shared_ptr<Tree> tree;
         int node = -1;
