@@ -1,5 +1,7 @@
 #include "Form1.h"
+#include "PageMapBuilder.h"
 #include "PlacedControl.h"
+#include "PreviewSync.h"
 #include "QtHost.h"
 #include "SessionSignals.h"
 #include "SourceEdit.h"
@@ -22,10 +24,12 @@ void say(const char *line)
 }
 
 // For measuring the start from outside: says on standard output once the
-// source box has painted its first screen, and once the whole page is in it.
+// source box has painted its first screen, once the whole page is in it, and
+// once the page map of the whole page is made.
 class FirstScreenReport : public QObject {
 public:
-    explicit FirstScreenReport(quillon::SourceEdit *box) : QObject(box), m_box(box)
+    FirstScreenReport(quillon::SourceEdit *box, quillon::PageMapBuilder &builder)
+        : QObject(box), m_box(box), m_builder(builder)
     {
         box->viewport()->installEventFilter(this);
     }
@@ -39,18 +43,29 @@ protected:
             QTimer::singleShot(0, this, [this] {
                 say("first screen\n");
                 if (m_box->isFilling())
-                    connect(
-                        m_box, &quillon::SourceEdit::pageFilled, this, [] { say("whole page\n"); },
-                        Qt::SingleShotConnection);
+                    connect(m_box, &quillon::SourceEdit::pageFilled, this, &FirstScreenReport::wholePage,
+                            Qt::SingleShotConnection);
                 else
-                    say("whole page\n");
+                    wholePage();
             });
         }
         return false;
     }
 
 private:
+    void wholePage()
+    {
+        say("whole page\n");
+        // The map is made once the whole page is in the box.
+        if (m_builder.current())
+            say("page map\n");
+        else
+            connect(
+                &m_builder, &quillon::PageMapBuilder::built, this, [] { say("page map\n"); }, Qt::SingleShotConnection);
+    }
+
     quillon::SourceEdit *m_box;
+    quillon::PageMapBuilder &m_builder;
 };
 
 } // namespace
@@ -86,6 +101,6 @@ int main(int argc, char *argv[])
         return 0;
     window.show();
     if (qEnvironmentVariableIsSet("QUILLON_REPORT_FIRST_SCREEN"))
-        new FirstScreenReport(qobject_cast<quillon::SourceEdit *>(window.Text1));
+        new FirstScreenReport(qobject_cast<quillon::SourceEdit *>(window.Text1), window.previewSync()->builder());
     return app.exec();
 }

@@ -8,9 +8,10 @@ namespace quillon {
 
 namespace {
 
-qint64 procStatusKiB(const char *field)
+// A field of the kernel's status of a process ("self": this one).
+qint64 procStatusKiB(const char *field, const QString &process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
         return 0;
     const QByteArray key = QByteArray(field) + ':';
@@ -85,6 +86,11 @@ PeakMemory::PeakMemory()
 double PeakMemory::growthMiB() const
 {
     return (procStatusKiB("VmHWM") - m_startKiB) / 1024.0;
+}
+
+double peakResidentMiB(qint64 processId)
+{
+    return procStatusKiB("VmHWM", QString::number(processId)) / 1024.0;
 }
 
 } // namespace quillon

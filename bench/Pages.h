@@ -33,4 +33,7 @@ private:
     qint64 m_startKiB = 0;
 };
 
+// The peak resident memory of a running process since it started.
+double peakResidentMiB(qint64 processId);
+
 } // namespace quillon

@@ -502,8 +502,10 @@ BENCHMARK(BM_KeystrokeInOneLinePage)
 // screen of the page painted, measured from outside: the program runs as a
 // process of its own, in a home folder of its own, and says when it has
 // painted (QUILLON_REPORT_FIRST_SCREEN). Counter whole_page_ms: until the
-// whole page is in the source box. Arguments: the page size in kilobytes; 1
-// for the page as one line.
+// whole page is in the source box; peak_MiB: the program's peak resident
+// memory until the page map of the whole page is made (the web engine's page
+// runs in a process of its own). Arguments: the page size in kilobytes; 1 for
+// the page as one line.
 void BM_StartToFirstScreen(benchmark::State &state)
 {
     QTemporaryDir home;
@@ -519,6 +521,7 @@ void BM_StartToFirstScreen(benchmark::State &state)
         environment.insert(QLatin1String(folder), home.filePath(QLatin1String(folder)));
     environment.insert(QStringLiteral("QUILLON_REPORT_FIRST_SCREEN"), QStringLiteral("1"));
     double wholePageMs = 0;
+    double peakMiB = 0;
     for (auto _ : state) {
         QProcess editor;
         editor.setProcessEnvironment(environment);
@@ -533,14 +536,18 @@ void BM_StartToFirstScreen(benchmark::State &state)
         while (!said.contains("whole page") && editor.waitForReadyRead(kLoadTimeoutMs))
             said += editor.readAllStandardOutput();
         wholePageMs += millisecondsOf(timer);
+        while (!said.contains("page map") && editor.waitForReadyRead(kLoadTimeoutMs))
+            said += editor.readAllStandardOutput();
+        peakMiB = std::max(peakMiB, peakResidentMiB(editor.processId()));
         editor.terminate();
         editor.waitForFinished(kStopTimeoutMs);
-        if (!said.contains("whole page")) {
-            state.SkipWithError("the program did not paint its first screen or take the whole page");
+        if (!said.contains("page map")) {
+            state.SkipWithError("the program did not paint its first screen, take the whole page or map it");
             return;
         }
     }
     state.counters["whole_page_ms"] = wholePageMs / double(state.iterations());
+    state.counters["peak_MiB"] = peakMiB;
 }
 BENCHMARK(BM_StartToFirstScreen)
     ->Args({17000, 0})
