@@ -411,7 +411,6 @@ int listSubtree(const GumboNode *root, const OffsetTable &utf16, std::vector<Pag
                 n.tag = quint16(e.tag);
             if (n.hasStartTag)
                 appendAttributes(e, n.start, attributes);
-            n.attributeCount = int(attributes.size()) - n.firstAttribute;
             // A template's content is not among its children in the browser.
             if (g->type == GUMBO_NODE_ELEMENT)
                 children = &e.children;
@@ -791,8 +790,7 @@ bool operator==(const PageNode &a, const PageNode &b)
            && a.nodeIndex == b.nodeIndex && a.childNodes == b.childNodes && a.subtreeSize == b.subtreeSize
            && a.start == b.start && a.end == b.end && a.contentStart == b.contentStart && a.contentEnd == b.contentEnd
            && a.hasStartTag == b.hasStartTag && a.hasEndTag == b.hasEndTag && a.closedByOwnTag == b.closedByOwnTag
-           && a.tag == b.tag && a.repairs == b.repairs && a.firstAttribute == b.firstAttribute
-           && a.attributeCount == b.attributeCount;
+           && a.tag == b.tag && a.repairs == b.repairs && a.firstAttribute == b.firstAttribute;
 }
 
 bool operator==(const PageAttribute &a, const PageAttribute &b)
@@ -857,9 +855,11 @@ QList<PageAttribute> PageMap::attributes(int node) const
 {
     if (node < 0 || size_t(node) >= m_nodes.size())
         return {};
-    const PageNode &n = m_nodes[size_t(node)];
-    const auto first = m_attributes.begin() + n.firstAttribute;
-    return QList<PageAttribute>(first, first + n.attributeCount);
+    // A node's attributes end where the next node's would start.
+    const auto first = m_attributes.begin() + m_nodes[size_t(node)].firstAttribute;
+    const auto end = size_t(node) + 1 < m_nodes.size() ? m_attributes.begin() + m_nodes[size_t(node) + 1].firstAttribute
+                                                       : m_attributes.end();
+    return QList<PageAttribute>(first, end);
 }
 
 QByteArray PageMap::nodeJson(int node) const

@@ -45,9 +45,10 @@ struct PageNode {
     int childNodes = 0;
     // Number of nodes in this node's subtree, itself included.
     int subtreeSize = 1;
-    // The element's attributes are PageMap's [firstAttribute, firstAttribute + attributeCount).
+    // The element's attributes are PageMap's from firstAttribute up to the next
+    // node's firstAttribute (or the end): every node says where its attributes
+    // would start.
     int firstAttribute = 0;
-    int attributeCount = 0;
     // Source range in UTF-16 offsets of the text: from the start tag (or the
     // first character) to just past the end tag (or the last character). An
     // element without a start tag begins where the parser made it. A page is
