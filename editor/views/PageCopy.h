@@ -14,7 +14,8 @@ class SourceEdit;
 // long: a copy that fits in one slice is done at once. A change inside what is
 // already copied starts the copy again; one after it (typing at the end, the
 // rest of a big page coming into the box) is taken in as the copy goes on, so
-// the text copied is the box's text when the copy ends.
+// the text copied is the box's text when the copy ends. While the box knows
+// its text (SourceEdit::knownPageText()), that text is given without a copy.
 class PageCopy : public QObject {
     Q_OBJECT
 
