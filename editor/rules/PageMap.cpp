@@ -1,5 +1,6 @@
 #include "PageMap.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <gumbo.h>
@@ -80,6 +81,21 @@ const QString &knownElementName(GumboTag tag)
     return names[size_t(tag)];
 }
 
+// The names of a parse's elements as nodes keep them: a known name is shared
+// by every map, an unknown one made once and kept in names, which may hold
+// those of an earlier map already.
+class ElementNames {
+public:
+    explicit ElementNames(std::vector<std::shared_ptr<const QString>> &names) : m_names(names) {}
+
+    NodeName operator()(const GumboNode *node);
+
+private:
+    std::vector<std::shared_ptr<const QString>> &m_names;
+    // Looked up by their text, from the first unknown name on.
+    QHash<QString, const QString *> m_byText;
+};
+
 QString elementName(const GumboNode *node)
 {
     const GumboElement &e = node->v.element;
@@ -88,6 +104,23 @@ QString elementName(const GumboNode *node)
     GumboStringPiece name = e.original_tag;
     gumbo_tag_from_original_text(&name);
     return QString::fromUtf8(name.data, qsizetype(name.length)).toLower();
+}
+
+NodeName ElementNames::operator()(const GumboNode *node)
+{
+    const GumboElement &e = node->v.element;
+    if (e.tag < GUMBO_TAG_UNKNOWN)
+        return NodeName(&knownElementName(e.tag));
+    if (m_byText.isEmpty()) {
+        for (const auto &name : m_names)
+            m_byText.insert(*name, name.get());
+    }
+    const QString text = elementName(node);
+    if (const QString *kept = m_byText.value(text))
+        return NodeName(kept);
+    m_names.push_back(std::make_shared<const QString>(text));
+    m_byText.insert(text, m_names.back().get());
+    return NodeName(m_names.back().get());
 }
 
 // Memory for one parse. The parser makes millions of small blocks and frees
@@ -369,7 +402,7 @@ size_t nodeCount(const GumboNode *root)
 // the UTF-16 text that utf16 converts to; root's parent is -1 and every other
 // parent an index into the list, and, when gumbo is given, the parser's
 // node of each. Returns the number of elements.
-int listSubtree(const GumboNode *root, const OffsetTable &utf16, std::vector<PageNode> &nodes,
+int listSubtree(const GumboNode *root, const OffsetTable &utf16, ElementNames &names, std::vector<PageNode> &nodes,
                 std::vector<const void *> *gumbo, std::vector<PageAttribute> &attributes)
 {
     struct Pending {
@@ -398,7 +431,7 @@ int listSubtree(const GumboNode *root, const OffsetTable &utf16, std::vector<Pag
         case GUMBO_NODE_TEMPLATE: {
             const GumboElement &e = g->v.element;
             n.kind = PageNode::Element;
-            n.name = elementName(g);
+            n.name = names(g);
             n.hasStartTag = e.original_tag.length > 0;
             n.hasEndTag = e.original_end_tag.length > 0;
             n.start = utf16(qsizetype(e.start_pos.offset));
@@ -542,7 +575,9 @@ PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_id(nextMapI
     // A big page's tree holds several times the text: its nodes' content is
     // not kept, and a change that no piece parsed anew can show reloads.
     const bool keepTree = m_textLength <= kLongestTextWithTreeKept;
-    m_elementCount = listSubtree(tree->output->root, utf16, m_nodes, keepTree ? &m_gumbo : nullptr, m_attributes);
+    ElementNames names(m_unknownNames);
+    m_elementCount =
+        listSubtree(tree->output->root, utf16, names, m_nodes, keepTree ? &m_gumbo : nullptr, m_attributes);
     for (const PageNode &n : m_nodes)
         m_reopened = m_reopened || (n.repairs & PageNode::Reopened);
 
@@ -633,11 +668,13 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
     if (tree->output->errors.length > 0 || top.length != 1)
         return nullptr;
     const OffsetTable utf16(tree->utf8);
+    std::vector<std::shared_ptr<const QString>> unknownNames = before->m_unknownNames;
+    ElementNames names(unknownNames);
     std::vector<PageNode> made;
     std::vector<const void *> madeGumbo;
     std::vector<PageAttribute> madeAttributes;
     const int madeElements =
-        listSubtree(static_cast<const GumboNode *>(top.data[0]), utf16, made, &madeGumbo, madeAttributes);
+        listSubtree(static_cast<const GumboNode *>(top.data[0]), utf16, names, made, &madeGumbo, madeAttributes);
     // One element from the first character to the last, closed by its own end
     // tag and made by the tags as written: the whole page would make the same.
     const PageNode &root = made.front();
@@ -661,6 +698,7 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
     map->m_hasDoctype = before->m_hasDoctype;
     map->m_quirks = before->m_quirks;
     map->m_wholeTree = before->m_wholeTree;
+    map->m_unknownNames = std::move(unknownNames);
     const int oldSize = old.subtreeSize;
     const int grown = int(made.size()) - oldSize;
     int oldElements = 0;
@@ -782,6 +820,12 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
     map->m_remadeFrom = before->m_id;
     map->m_remade = first;
     return map;
+}
+
+const QString &NodeName::empty()
+{
+    static const QString none;
+    return none;
 }
 
 bool operator==(const PageNode &a, const PageNode &b)

@@ -8,6 +8,29 @@
 
 namespace quillon {
 
+// An element's lower-case name, kept once for every node of that name: a big
+// page has a million nodes, and this handle is a third of a string's size.
+// Empty for other kinds of node.
+class NodeName {
+public:
+    NodeName() = default;
+    // kept lives as long as any map holding a node with this name.
+    explicit NodeName(const QString *kept) : m_kept(kept) {}
+
+    const QString &text() const { return m_kept ? *m_kept : empty(); }
+    operator const QString &() const { return text(); }
+    bool isEmpty() const { return text().isEmpty(); }
+
+    friend bool operator==(const NodeName &a, const NodeName &b) { return a.text() == b.text(); }
+    friend bool operator!=(const NodeName &a, const NodeName &b) { return a.text() != b.text(); }
+    friend bool operator==(const NodeName &a, QLatin1String b) { return a.text() == b; }
+    friend bool operator!=(const NodeName &a, QLatin1String b) { return a.text() != b; }
+
+private:
+    static const QString &empty();
+    const QString *m_kept = nullptr;
+};
+
 // One node of the parsed page, in document order. A big page has a million
 // of them: the small fields are packed together.
 struct PageNode {
@@ -35,7 +58,7 @@ struct PageNode {
     };
     quint16 repairs = 0;
     // Lower-case element name; empty for other kinds.
-    QString name;
+    NodeName name;
     // Index of the parent node in PageMap::nodes(), -1 for the root element.
     int parent = -1;
     // Index among the parent's element children (the browser's `children`), -1 for non-elements.
@@ -152,6 +175,9 @@ private:
     quint64 m_remadeFrom = 0;
     int m_remade = -1;
     std::vector<PageAttribute> m_attributes;
+    // The names of the nodes' elements that the parser does not know, which
+    // the nodes point to; a map made by updated() keeps those of the map it came from.
+    std::vector<std::shared_ptr<const QString>> m_unknownNames;
     // The parsers' trees, for the content of nodes: node i is m_gumbo[i], null
     // when its tree is gone; none at all in a map that never kept its tree.
     // A map made by updated() shares the whole page's tree with the map it

@@ -208,6 +208,26 @@ private slots:
         }
     }
 
+    // The names of elements the parser does not know stay with each map made
+    // from the one that found them, after that one is gone.
+    void unknownElementNamesStayWithLaterMaps()
+    {
+        const QString first =
+            QStringLiteral("<!DOCTYPE html><body>\n<my-card>card</my-card>\n<p>one <x-mark>m</x-mark></p>\n</body>");
+        const QString second = QString(first).replace(QStringLiteral("one"), QStringLiteral("once"));
+        const QString third = QString(second).replace(QStringLiteral("once"), QStringLiteral("once <x-new>n</x-new>"));
+        std::shared_ptr<const PageMap> map = std::make_shared<const PageMap>(first);
+        map = PageMap::updated(map, first, second);
+        QVERIFY(map);
+        map = PageMap::updated(map, second, third);
+        QVERIFY(map);
+        const PageMap whole(third);
+        QCOMPARE(map->nodes().size(), whole.nodes().size());
+        for (size_t i = 0; i < whole.nodes().size(); ++i)
+            QVERIFY2(map->nodes()[i] == whole.nodes()[i], qPrintable(whole.nodes()[i].name.text()));
+        QCOMPARE(map->nodes()[size_t(map->nodeAt({1, 0}))].name.text(), QStringLiteral("my-card"));
+    }
+
     // Edit after edit, each map made from the one before stays the whole
     // parse. Only the latest pieces' content is kept for building nodes anew:
     // editing a long while does not pile parse trees up.
