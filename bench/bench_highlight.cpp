@@ -1,4 +1,5 @@
 #include "HtmlHighlighter.h"
+#include "LineLayout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,6 +56,8 @@ const QString &largePage()
 struct Editor {
     explicit Editor(bool highlighted)
     {
+        // Laid out as the source box lays out its page.
+        edit.setDocument(LineLayout::newDocument(&edit));
         edit.setLineWrapMode(QPlainTextEdit::NoWrap);
         edit.resize(800, 600);
         edit.show();

@@ -1,8 +1,8 @@
 #include "DocumentBuild.h"
 
+#include "LineLayout.h"
 #include "SoftBreaks.h"
 
-#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -28,7 +28,7 @@ DocumentBuild::DocumentBuild(const QString &text, const QTextDocument &like, QOb
     m_document->setDefaultFont(like.defaultFont());
     m_document->setDefaultTextOption(like.defaultTextOption());
     m_document->setDocumentMargin(like.documentMargin());
-    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.get()));
+    m_document->setDocumentLayout(new LineLayout(m_document.get()));
     m_worker.setMaxThreadCount(1);
     QTextDocument *document = m_document.get();
     m_worker.start([this, document, text] {

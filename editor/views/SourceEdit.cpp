@@ -2,6 +2,7 @@
 
 #include "DocumentBuild.h"
 #include "HtmlTags.h"
+#include "LineLayout.h"
 #include "SoftBreaks.h"
 
 #include <QGuiApplication>
@@ -73,6 +74,7 @@ QTextCursor sameSpanIn(QTextDocument *document, const QTextCursor &cursor)
 
 SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(new LineNumberArea(this))
 {
+    setDocument(LineLayout::newDocument(this));
     connect(this, &QPlainTextEdit::blockCountChanged, this, &SourceEdit::updateLineNumberAreaWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &SourceEdit::onUpdateRequest);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &SourceEdit::shadeCurrentLine);

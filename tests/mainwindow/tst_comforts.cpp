@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStyleOptionGroupBox>
@@ -309,6 +311,70 @@ private slots:
         inText.setPosition(10);
         e.form->Text1->setTextCursor(inText);
         QTRY_VERIFY(e.source()->shading(SourceEdit::Shading::TagPair).isEmpty());
+    }
+
+    // What an edit changes on screen is drawn again; when it changes the colours
+    // of no other line, only the line edited is.
+    void anEditRedrawsWhatItChanges_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("onlyThatLine");
+        // The line edited: <p class="a">текст &amp; x</p>
+        QTest::newRow("letter in a tag name") << 2 << 0 << "re" << true;
+        QTest::newRow("letter in the text") << 16 << 0 << "y" << true;
+        QTest::newRow("letter removed") << 5 << 1 << "" << true;
+        QTest::newRow("word replaced") << 3 << 5 << "id" << true;
+        QTest::newRow("comment opened") << 0 << 0 << "<!--" << false;
+        QTest::newRow("line end typed") << 16 << 0 << "\n" << false;
+        QTest::newRow("line end removed") << 29 << 1 << "" << false;
+    }
+    void anEditRedrawsWhatItChanges()
+    {
+        QFETCH(int, from);
+        QFETCH(int, removed);
+        QFETCH(QString, typed);
+        QFETCH(bool, onlyThatLine);
+        Editor e;
+        // A caret that blinks would make the screen differ from a fresh drawing.
+        QApplication::setCursorFlashTime(0);
+        QPlainTextEdit *box = e.form->Text1;
+        QString page;
+        for (int line = 0; line < 30; ++line)
+            page += QStringLiteral("<p class=\"a\">текст &amp; x</p>\n");
+        e.setPage(page, 0);
+        auto onScreen = [box] {
+            const QPoint at = box->viewport()->mapTo(box->window(), QPoint(0, 0));
+            return box->screen()
+                ->grabWindow(box->window()->winId(), at.x(), at.y(), box->viewport()->width(),
+                             box->viewport()->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        auto drawnAfresh = [box] { return box->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const QTextBlock edited = box->document()->findBlockByNumber(3);
+        QTextCursor caret(edited);
+        caret.setPosition(edited.position() + from);
+        box->setTextCursor(caret);
+        QTRY_VERIFY(onScreen() == drawnAfresh());
+
+        const QRect caretAt = box->cursorRect(QTextCursor(edited));
+        const QRect lineShown(0, caretAt.top() - 2, box->viewport()->width(), caretAt.height() + 4);
+        QRegion redrawn;
+        connect(box, &QPlainTextEdit::updateRequest, box, [&redrawn](const QRect &rect, int dy) {
+            if (dy == 0)
+                redrawn += rect;
+        });
+        caret.setPosition(caret.position() + removed, QTextCursor::KeepAnchor);
+        caret.insertText(typed);
+        QTRY_VERIFY(onScreen() == drawnAfresh());
+        if (onlyThatLine)
+            QVERIFY2(lineShown.contains(redrawn.boundingRect()),
+                     qPrintable(QStringLiteral("redrawn %1 px from the top, %2 px high; the line is %3 px from the top")
+                                    .arg(redrawn.boundingRect().top())
+                                    .arg(redrawn.boundingRect().height())
+                                    .arg(lineShown.top() + 2)));
     }
 
     void goToLine_data()
