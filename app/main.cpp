@@ -5,6 +5,7 @@
 #include "QtHost.h"
 #include "SessionSignals.h"
 #include "SourceEdit.h"
+#include "WebViewDrawing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,6 +75,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    quillon::chooseWebViewDrawing();
     QApplication::setApplicationName(QStringLiteral("Quillon"));
     // Ties the windows to the menu entry, so the desktop shows its name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));

@@ -1,5 +1,5 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the editor needs.
-quillon_packages=(cmake g++ make pkg-config qt6-base-dev qt6-webengine-dev qt6-translations-l10n
+quillon_packages=(cmake g++ make pkg-config qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-translations-l10n
   libuchardet-dev libgumbo-dev qt6-webchannel-dev libbenchmark-dev xdg-utils xvfb xauth fonts-dejavu-core fonts-dejavu-extra libgl-dev desktop-file-utils)
 # Only fuzz/run.sh needs these: clang with libFuzzer and its sanitizer runtimes.
 quillon_fuzz_packages=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)

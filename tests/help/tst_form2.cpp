@@ -1,5 +1,6 @@
 #include "Form2.h"
 #include "HelpPages.h"
+#include "WebViewDrawing.h"
 #include "support/FakeHost.h"
 #include "support/WindowInvariants.h"
 
@@ -338,11 +339,13 @@ void TestForm2::centredWhenFirstShown()
     QTRY_COMPARE(form_->pos(), moved);
 }
 
-// QtWebEngine asks for shared OpenGL contexts before the application exists.
+// QtWebEngine asks for shared OpenGL contexts before the application exists;
+// the help page draws as in the program.
 int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    quillon::chooseWebViewDrawing();
     TestForm2 test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

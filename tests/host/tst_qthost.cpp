@@ -1,4 +1,5 @@
 #include "QtHost.h"
+#include "WebViewDrawing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,6 +62,28 @@ private slots:
         });
         QCOMPARE(answer, Answer::No);
         QCOMPARE(shown, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}));
+    }
+
+    // Names as the drivers give them.
+    void webViewsDrawInSoftwareWhereOpenGlDoes_data()
+    {
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("no OpenGL") << QByteArray() << true;
+        QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+        QTest::newRow("softpipe") << QByteArray("softpipe") << true;
+        QTest::newRow("old software rasteriser") << QByteArray("Software Rasterizer") << true;
+        QTest::newRow("OpenSWR") << QByteArray("SWR (LLVM 7.0, 256 bits)") << true;
+        QTest::newRow("integrated card") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+        QTest::newRow("card named with LLVM")
+            << QByteArray("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)") << false;
+        QTest::newRow("virtual machine's card") << QByteArray("SVGA3D; build: RELEASE; LLVM;") << false;
+        QTest::newRow("other vendor") << QByteArray("NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2") << false;
+    }
+    void webViewsDrawInSoftwareWhereOpenGlDoes()
+    {
+        QFETCH(QByteArray, renderer);
+        QTEST(rendererDrawsInSoftware(renderer), "software");
     }
 };
 

@@ -1,6 +1,7 @@
 #include "Recovery.h"
 #include "RecoveryKeeper.h"
 #include "SessionSignals.h"
+#include "WebViewDrawing.h"
 #include "support/EditorFixture.h"
 
 #include <QApplication>
@@ -399,6 +400,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    quillon::chooseWebViewDrawing();
     if (qEnvironmentVariable(kChildMode) == QLatin1String("session"))
         return runSessionChild();
     if (qEnvironmentVariableIsSet(kChildMode))
