@@ -337,8 +337,10 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, onlyThatLine);
         Editor e;
-        // A caret that blinks would make the screen differ from a fresh drawing.
+        // A caret that blinks would make the screen differ from a fresh drawing;
+        // the markup check's marks come in their own time and redraw their lines.
         QApplication::setCursorFlashTime(0);
+        e.action(QStringLiteral("проверка_разметки"))->setChecked(false);
         QPlainTextEdit *box = e.form->Text1;
         QString page;
         for (int line = 0; line < 30; ++line)
