@@ -186,6 +186,13 @@ qsizetype lineOf(const QString &text, qsizetype position)
     return text.left(position).count(QLatin1Char('\n')) + 1;
 }
 
+// Whether a check at its node-th node should end: asked once every few
+// thousand nodes, not for each.
+bool timeToStop(int node, const StopCheck &stop)
+{
+    return node % 4096 == 0 && stop && stop();
+}
+
 class Checker {
 public:
     Checker(const QString &text, const PageMap &map) : m_text(text), m_map(map), m_nodes(map.nodes())
@@ -208,9 +215,11 @@ public:
         }
     }
 
-    QList<MarkupProblem> run(const QByteArray &encoding)
+    QList<MarkupProblem> run(const QByteArray &encoding, const StopCheck &stop)
     {
         for (int i = 0; i < int(m_nodes.size()); ++i) {
+            if (timeToStop(i, stop))
+                return m_found;
             const PageNode &n = m_nodes[size_t(i)];
             movedOutOfTable(i);
             if (n.kind != PageNode::Element)
@@ -649,12 +658,13 @@ QString problemText(MarkupProblem::Kind kind)
     return {};
 }
 
-QList<MarkupProblem> markupProblems(const QString &text, const PageMap &map, const QByteArray &encoding)
+QList<MarkupProblem> markupProblems(const QString &text, const PageMap &map, const QByteArray &encoding,
+                                    const StopCheck &stop)
 {
-    return Checker(text, map).run(encoding);
+    return Checker(text, map).run(encoding, stop);
 }
 
-QList<MarkupProblem> fileProblems(const PageMap &map, const QString &folder)
+QList<MarkupProblem> fileProblems(const PageMap &map, const QString &folder, const StopCheck &stop)
 {
     QList<MarkupProblem> found;
     const std::vector<PageNode> &nodes = map.nodes();
@@ -665,6 +675,8 @@ QList<MarkupProblem> fileProblems(const PageMap &map, const QString &folder)
     }
     SiteFiles files(folder);
     for (int i = 0; i < int(nodes.size()); ++i) {
+        if (timeToStop(i, stop))
+            return found;
         const PageNode &n = nodes[size_t(i)];
         if (n.kind != PageNode::Element || !n.hasStartTag || (n.repairs & PageNode::Foreign))
             continue;

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace quillon {
 
 // One fault found in a page's markup: what it is, where it stands in the text
@@ -57,14 +59,19 @@ struct MarkupProblem {
 // The message of a kind, with %1, %2 and %3 for the names it tells about.
 QString problemText(MarkupProblem::Kind kind);
 
+// Asked now and then while a check goes over a page; true ends the check at
+// once, with part of what it would have found.
+using StopCheck = std::function<bool()>;
+
 // The faults of the markup itself: the parser's, each told as what the browser
 // did about it, and the checks that need no disk. encoding is the one the page
 // is written in. Sorted by place.
-QList<MarkupProblem> markupProblems(const QString &text, const PageMap &map, const QByteArray &encoding);
+QList<MarkupProblem> markupProblems(const QString &text, const PageMap &map, const QByteArray &encoding,
+                                    const StopCheck &stop = {});
 
 // Links and pictures whose local file is missing from folder, or is there only
 // under another letter case. Sorted by place.
-QList<MarkupProblem> fileProblems(const PageMap &map, const QString &folder);
+QList<MarkupProblem> fileProblems(const PageMap &map, const QString &folder, const StopCheck &stop = {});
 
 // The whole check, sorted by place.
 QList<MarkupProblem> checkMarkup(const QString &text, const PageMap &map, const QString &folder,

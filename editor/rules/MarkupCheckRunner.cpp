@@ -26,7 +26,7 @@ MarkupCheckRunner::~MarkupCheckRunner()
 
 void MarkupCheckRunner::textChanged()
 {
-    ++m_generation;
+    m_latestGeneration = ++m_generation;
     m_due = false;
     if (m_enabled)
         m_pause.start();
@@ -35,7 +35,7 @@ void MarkupCheckRunner::textChanged()
 void MarkupCheckRunner::setEnabled(bool on)
 {
     m_enabled = on;
-    ++m_generation;
+    m_latestGeneration = ++m_generation;
     m_due = false;
     m_pause.stop();
     if (on)
@@ -62,11 +62,14 @@ void MarkupCheckRunner::tryStart()
     const quint64 generation = m_generation;
     const CheckPlace place = m_place();
     m_pool.start([this, map = std::move(map), text = m_builder.currentText(), place, generation]() mutable {
+        // A check of a text that has changed since goes no further: on a big
+        // page it would take a core for seconds from what the user does next.
+        const StopCheck stale = [this, generation] { return m_latestGeneration != generation; };
         const QByteArray encoding = formatToWrite(text, place.format).encoding;
-        QList<MarkupProblem> problems = markupProblems(text, *map, encoding);
+        QList<MarkupProblem> problems = markupProblems(text, *map, encoding, stale);
         QMetaObject::invokeMethod(
             this, [this, problems, generation] { arrived(problems, false, generation); }, Qt::QueuedConnection);
-        problems += fileProblems(*map, place.folder);
+        problems += fileProblems(*map, place.folder, stale);
         std::sort(problems.begin(), problems.end());
         map.reset();
         QMetaObject::invokeMethod(

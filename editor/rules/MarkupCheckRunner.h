@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -58,6 +59,8 @@ private:
     bool m_due = false;
     bool m_running = false;
     quint64 m_generation = 0;
+    // The generation as the check's thread sees it.
+    std::atomic<quint64> m_latestGeneration = 0;
 };
 
 } // namespace quillon

@@ -212,6 +212,32 @@ private slots:
                      qPrintable(describe(signal.at(0).value<QList<MarkupProblem>>(), text)));
     }
 
+    // A check of a long page that is told to stop goes no further than the
+    // next few thousand nodes.
+    void aCheckToldToStopStopsSoon_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<bool>("files");
+        QTest::newRow("the same id again and again") << "<p id=a>x</p>" << false;
+        QTest::newRow("missing pictures") << "<img src=\"nowhere.png\" alt=x>" << true;
+    }
+    void aCheckToldToStopStopsSoon()
+    {
+        QFETCH(QString, element);
+        QFETCH(bool, files);
+        const QString text = page(element.repeated(20000));
+        const PageMap map(text);
+        auto check = [&](const StopCheck &stop) {
+            return files ? fileProblems(map, m_site.path(), stop) : markupProblems(text, map, "UTF-8", stop);
+        };
+        const qsizetype all = check({}).size();
+        QVERIFY(all >= 19999);
+        int asked = 0;
+        const qsizetype found = check([&asked] { return ++asked > 1; }).size();
+        QCOMPARE(asked, 2);
+        QVERIFY2(found < all / 2, qPrintable(QStringLiteral("%1 of %2 found").arg(found).arg(all)));
+    }
+
     void switchedOffChecksNothing()
     {
         QString text = page(QStringLiteral("<img src=\"logo.png\">"));
