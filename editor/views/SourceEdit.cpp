@@ -360,7 +360,10 @@ int SourceEdit::lineNumberAreaWidth(int blocks) const
     int digits = 1;
     for (int max = qMax(1, blocks); max >= 10; max /= 10)
         ++digits;
-    return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * qMax(digits, 3);
+    // The caret's line has its number in bold, the wider face.
+    QFont bold = font();
+    bold.setBold(true);
+    return 8 + QFontMetrics(bold).horizontalAdvance(QString(qMax(digits, 3), QLatin1Char('9')));
 }
 
 QTextBlock SourceEdit::lastShownBlock() const

@@ -415,6 +415,10 @@ private slots:
             lines += QStringLiteral("<br>\n");
         e.form->Text1->setPlainText(lines);
         QVERIFY(numbers->width() > narrow);
+        // The caret's line number is drawn bold: the widest one fits too.
+        QFont bold = numbers->font();
+        bold.setBold(true);
+        QVERIFY(QFontMetrics(bold).horizontalAdvance(QStringLiteral("400000")) <= numbers->width() - 4);
         QCOMPARE(e.form->Text1->viewport()->geometry().left(), numbers->geometry().right() + 1);
 
         QAction *wrap = e.action(QStringLiteral("перенос_строк"));
