@@ -321,14 +321,18 @@ private slots:
         QTest::addColumn<int>("removed");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("onlyThatLine");
+        QTest::addColumn<bool>("wrapped");
         // The line edited: <p class="a">текст &amp; x</p>
-        QTest::newRow("letter in a tag name") << 2 << 0 << "re" << true;
-        QTest::newRow("letter in the text") << 16 << 0 << "y" << true;
-        QTest::newRow("letter removed") << 5 << 1 << "" << true;
-        QTest::newRow("word replaced") << 3 << 5 << "id" << true;
-        QTest::newRow("comment opened") << 0 << 0 << "<!--" << false;
-        QTest::newRow("line end typed") << 16 << 0 << "\n" << false;
-        QTest::newRow("line end removed") << 29 << 1 << "" << false;
+        QTest::newRow("letter in a tag name") << 2 << 0 << "re" << true << false;
+        QTest::newRow("letter in the text") << 16 << 0 << "y" << true << false;
+        QTest::newRow("letter removed") << 5 << 1 << "" << true << false;
+        QTest::newRow("word replaced") << 3 << 5 << "id" << true << false;
+        QTest::newRow("comment opened") << 0 << 0 << "<!--" << false << false;
+        QTest::newRow("line end typed") << 16 << 0 << "\n" << false << false;
+        QTest::newRow("line end removed") << 29 << 1 << "" << false << false;
+        QTest::newRow("letter in the text, lines wrapped") << 16 << 0 << "y" << true << true;
+        QTest::newRow("line grown past the box's width, lines wrapped")
+            << 16 << 0 << QString(300, QLatin1Char('w')) << false << true;
     }
     void anEditRedrawsWhatItChanges()
     {
@@ -336,11 +340,13 @@ private slots:
         QFETCH(int, removed);
         QFETCH(QString, typed);
         QFETCH(bool, onlyThatLine);
+        QFETCH(bool, wrapped);
         Editor e;
         // A caret that blinks would make the screen differ from a fresh drawing;
         // the markup check's marks come in their own time and redraw their lines.
         QApplication::setCursorFlashTime(0);
         e.action(QStringLiteral("проверка_разметки"))->setChecked(false);
+        e.action(QStringLiteral("перенос_строк"))->setChecked(wrapped);
         QPlainTextEdit *box = e.form->Text1;
         QString page;
         for (int line = 0; line < 30; ++line)
