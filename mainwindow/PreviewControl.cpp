@@ -77,16 +77,17 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
         if (std::exchange(m_tickWaits, false))
             copied(text);
     });
-    QPlainTextEdit *source = m_form.Text1;
+    // The page map's offsets are those of the page's text, not of the box.
+    SourceEdit *source = m_form.source();
     connect(m_sync, &PreviewSync::sourceRequested, this, [source](qsizetype offset) {
         QTextCursor caret = source->textCursor();
-        caret.setPosition(int(std::min<qsizetype>(offset, source->document()->characterCount() - 1)));
+        caret.setPosition(std::min(source->positionAtPageOffset(offset), source->document()->characterCount() - 1));
         source->setTextCursor(caret);
         source->centerCursor();
         source->setFocus();
     });
     connect(source, &QPlainTextEdit::cursorPositionChanged, this,
-            [this, source] { m_sync->caretMoved(source->textCursor().position()); });
+            [this, source] { m_sync->caretMoved(source->pageOffsetAt(source->textCursor().position())); });
 }
 
 PreviewControl::~PreviewControl() = default;

@@ -199,17 +199,9 @@ int lineCount(const QTextDocument &document)
     return lines;
 }
 
-int lineOfBlock(const QTextBlock &block)
+int lineOfBlock(const QTextBlock &block, const QList<int> &softBreaks)
 {
-    if (!block.isValid() || !mayHaveSoftBreaks(*block.document()))
-        return block.blockNumber();
-    int line = -1;
-    for (QTextBlock b = block.document()->firstBlock(); b.isValid(); b = b.next()) {
-        line += continuesLine(b) ? 0 : 1;
-        if (b == block)
-            break;
-    }
-    return line;
+    return block.blockNumber() - softBreaksBefore(softBreaks, block.position());
 }
 
 QTextBlock firstBlockOfLine(const QTextDocument &document, int line)
@@ -258,6 +250,11 @@ int shownPosition(const QList<int> &softBreaks, int offset, bool isEnd)
 
 int joinedOffset(const QList<int> &softBreaks, int position)
 {
+    return position - softBreaksBefore(softBreaks, position);
+}
+
+int softBreaksBefore(const QList<int> &softBreaks, int position)
+{
     // The k-th soft break stands at box position softBreaks[k] + k.
     qsizetype low = 0;
     qsizetype high = softBreaks.size();
@@ -268,7 +265,20 @@ int joinedOffset(const QList<int> &softBreaks, int position)
         else
             high = middle;
     }
-    return position - int(low);
+    return int(low);
+}
+
+QList<int> softBreaksOf(const QTextDocument &document)
+{
+    QList<int> breaks;
+    if (!mayHaveSoftBreaks(document))
+        return breaks;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        // The break before the block stands where the page's text has come to.
+        if (continuesLine(block) && block.position() > 0)
+            breaks.append(block.position() - 1 - int(breaks.size()));
+    }
+    return breaks;
 }
 
 } // namespace quillon

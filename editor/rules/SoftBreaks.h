@@ -58,8 +58,9 @@ QString pageText(const QTextDocument &document);
 
 // Lines of the page, counting a broken line once.
 int lineCount(const QTextDocument &document);
-// The line (from 0) a block belongs to, and the first block of a line.
-int lineOfBlock(const QTextBlock &block);
+// The line (from 0) a block belongs to, given its document's soft breaks
+// (softBreaksOf()), and the first block of a line.
+int lineOfBlock(const QTextBlock &block, const QList<int> &softBreaks);
 QTextBlock firstBlockOfLine(const QTextDocument &document, int line);
 
 // One whole line of the page with its pieces' places in the box: offsets in the
@@ -91,5 +92,9 @@ private:
 int shownPosition(const QList<int> &softBreaks, int offset, bool isEnd = false);
 // The other way: the offset in the copy of a position of the box.
 int joinedOffset(const QList<int> &softBreaks, int position);
+// How many soft breaks stand before a position of the box.
+int softBreaksBefore(const QList<int> &softBreaks, int position);
+// The soft break places of the document's page text, as a copy finds them.
+QList<int> softBreaksOf(const QTextDocument &document);
 
 } // namespace quillon

@@ -39,11 +39,12 @@ void CheckList::setProblems(const QList<MarkupProblem> &problems, bool complete)
     wavy.setUnderlineColor(QColor(220, 30, 30));
     for (const MarkupProblem &problem : m_shown) {
         QTextCursor place(document);
-        place.setPosition(int(std::min<qsizetype>(problem.start, last)));
-        place.setPosition(int(std::min<qsizetype>(problem.end, last)), QTextCursor::KeepAnchor);
+        place.setPosition(std::min(m_edit->positionAtPageOffset(problem.start), last));
+        place.setPosition(std::min(m_edit->positionAtPageOffset(problem.end, true), last), QTextCursor::KeepAnchor);
         m_places.append(place);
         underlines.append({place, wavy});
-        addItem(QStringLiteral("Строка %1: %2").arg(place.block().blockNumber() + 1).arg(problem.message));
+        addItem(
+            QStringLiteral("Строка %1: %2").arg(m_edit->pageLineAt(place.selectionStart()) + 1).arg(problem.message));
     }
     m_edit->setShading(SourceEdit::Shading::Problems, underlines);
     auto note = [this](const QString &text) {

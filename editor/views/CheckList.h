@@ -21,7 +21,8 @@ public:
 
     explicit CheckList(SourceEdit *edit, QWidget *parent = nullptr);
 
-    // The problems of the current text; complete once the files have been looked at too.
+    // The problems of the current text, placed by offsets into the page's text;
+    // complete once the files have been looked at too.
     void setProblems(const QList<MarkupProblem> &problems, bool complete);
     // Takes the underlines and messages away (the check is switched off).
     void clearProblems();

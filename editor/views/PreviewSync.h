@@ -57,7 +57,7 @@ public:
     void offerText(const QString &text);
     // Another page was put into the source box: the maps of the page before go.
     void pageReplaced();
-    // The caret moved to offset in the source.
+    // The caret moved to offset in the page's text.
     void caretMoved(qsizetype offset);
     void setFollowCaret(bool on);
     bool followCaret() const { return m_follow; }
@@ -81,7 +81,7 @@ public:
     Way lastWay() const { return m_lastWay; }
 
 signals:
-    // Alt+click in the preview: the element starts at offset in the source.
+    // Alt+click in the preview: the element starts at offset in the page's text.
     void sourceRequested(qsizetype offset);
     // A change was shown by patching the loaded page.
     void patched();

@@ -202,6 +202,7 @@ void SourceEdit::takeBuiltDocument()
         setDocument(built.release());
     }
     connect(document(), &QTextDocument::contentsChange, this, &SourceEdit::onContentsChange);
+    m_softBreaks.reset();
     if (asSet)
         m_knownRevision = document()->revision();
     else
@@ -245,6 +246,7 @@ void SourceEdit::endFilling()
 
 void SourceEdit::onContentsChange(int from, int charsRemoved, int charsAdded)
 {
+    m_softBreaks.reset();
     // Colours redrawn report a change too, with the text and its revision as they were.
     if (document()->revision() != m_knownRevision)
         m_knownText = QString();
@@ -290,6 +292,28 @@ void SourceEdit::knowPageText(const QString &boxText)
         return;
     m_knownText = boxText;
     m_knownRevision = document()->revision();
+}
+
+qsizetype SourceEdit::pageOffsetAt(int position) const
+{
+    return joinedOffset(softBreaks(), position);
+}
+
+int SourceEdit::positionAtPageOffset(qsizetype offset, bool isEnd) const
+{
+    return shownPosition(softBreaks(), int(std::min<qsizetype>(offset, INT_MAX)), isEnd);
+}
+
+int SourceEdit::pageLineAt(int position) const
+{
+    return lineOfBlock(document()->findBlock(position), softBreaks());
+}
+
+const QList<int> &SourceEdit::softBreaks() const
+{
+    if (!m_softBreaks)
+        m_softBreaks = softBreaksOf(*document());
+    return *m_softBreaks;
 }
 
 QMimeData *SourceEdit::createMimeDataFromSelection() const
@@ -430,9 +454,9 @@ void SourceEdit::paintLineNumbers(QPaintEvent *event)
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::PlaceholderText));
     // A broken line is numbered once, at its first piece.
-    const int caretLine = lineOfBlock(textCursor().block());
+    const int caretLine = lineOfBlock(textCursor().block(), softBreaks());
     QTextBlock block = firstVisibleBlock();
-    int number = lineOfBlock(block) - (continuesLine(block) ? 0 : 1);
+    int number = lineOfBlock(block, softBreaks()) - (continuesLine(block) ? 0 : 1);
     qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
     const int width = m_lineNumbers->width() - 4;
     const int lineHeight = fontMetrics().height();

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace quillon {
@@ -58,6 +59,13 @@ public:
     QString knownPageText() const;
     // The box's text, just copied out of it with no broken line joined.
     void knowPageText(const QString &boxText);
+    // Offsets into the page's text and places in the box, both ways: a soft
+    // break takes a place in the box and none in the page. An end (exclusive)
+    // at a soft break stays before it.
+    qsizetype pageOffsetAt(int position) const;
+    int positionAtPageOffset(qsizetype offset, bool isEnd = false) const;
+    // The line of the page (from 0) a place of the box lies on.
+    int pageLineAt(int position) const;
 
     void setShading(Shading kind, const QList<QTextEdit::ExtraSelection> &selections);
     // Whether typing '>' and "</" puts in end tags.
@@ -128,6 +136,8 @@ private:
     // Undo starts, and those who waited for the page are told.
     void endFilling();
     void onContentsChange(int from, int charsRemoved, int charsAdded);
+    // The soft breaks of the box's text, looked for once after each change.
+    const QList<int> &softBreaks() const;
 
     QWidget *m_lineNumbers;
     // The page being put into the box, how much of it is in already, and the
@@ -139,6 +149,7 @@ private:
     // The text knownPageText() gives while the document is at this revision.
     QString m_knownText;
     int m_knownRevision = -1;
+    mutable std::optional<QList<int>> m_softBreaks;
     std::array<QList<QTextEdit::ExtraSelection>, size_t(Shading::Count)> m_shading;
     QTimer m_tagPairLater;
     bool m_closingTags = true;

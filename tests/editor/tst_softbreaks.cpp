@@ -76,7 +76,7 @@ private slots:
             QVERIFY(b.length() <= kLongestShownLine + 1);
         QCOMPARE(pageText(document), text);
         QCOMPARE(lineCount(document), 3);
-        QCOMPARE(lineOfBlock(document.lastBlock()), 2);
+        QCOMPARE(lineOfBlock(document.lastBlock(), softBreaksOf(document)), 2);
         QCOMPARE(firstBlockOfLine(document, 2).text(), QStringLiteral("</html>"));
     }
 
@@ -116,6 +116,10 @@ private slots:
 
         // A copy of the page that joined the pieces: breaks taken out at 8 and 13.
         const QList<int> breaks{8, 13};
+        QCOMPARE(softBreaksOf(document), breaks);
+        // The second line's block comes after both.
+        QCOMPARE(softBreaksBefore(breaks, document.findBlockByNumber(3).position()), 2);
+        QCOMPARE(softBreaksBefore(breaks, document.findBlockByNumber(1).position()), 1);
         for (int offset : {0, 7, 8, 12, 13, 18}) {
             const int box = shownPosition(breaks, offset);
             QCOMPARE(textBetween(document, box, box + 1), pageText(document).mid(offset, 1));

@@ -2,6 +2,7 @@
 #include "MarkupCheckRunner.h"
 #include "MarkupPanel.h"
 #include "PreviewSync.h"
+#include "SoftBreaks.h"
 #include "SourceEdit.h"
 #include "support/EditorFixture.h"
 #include "support/PageScript.h"
@@ -128,6 +129,32 @@ private slots:
         QCOMPARE(e.list()->count(), 1);
         QCOMPARE(e.list()->item(0)->text(), QStringLiteral("Ошибок в разметке не найдено."));
         QVERIFY(e.edit()->shading(SourceEdit::Shading::Problems).isEmpty());
+    }
+
+    // A minified page's line is shown in pieces: its problems are still placed
+    // and numbered as in the page.
+    void problemsInALongLineStayOnIt()
+    {
+        QString line;
+        for (int i = 0; i < 400; ++i)
+            line += QStringLiteral("<i id=\"e%1\">x</i>").arg(i % 399);
+        const QString page = QString(kPage).replace(QStringLiteral("<p id=\"first\">повтор</p>"), line);
+        Editor e;
+        QVERIFY(e.checked(page, 4));
+        const QTextCursor last = e.edit()->shading(SourceEdit::Shading::Problems).last().cursor;
+        const int start = last.selectionStart();
+        const QString underlined = last.selectedText();
+        const QString message = e.list()->item(3)->text();
+        QVERIFY(message.startsWith(QStringLiteral("Строка 6: id «e0» уже есть")));
+
+        e.edit()->setPageText(page);
+        QVERIFY(e.edit()->document()->blockCount() > 20);
+        QVERIFY(e.recheck(4));
+        const QTextCursor broken = e.edit()->shading(SourceEdit::Shading::Problems).last().cursor;
+        const QTextDocument &document = *e.edit()->document();
+        QCOMPARE(textBetween(document, 0, broken.selectionStart()).size(), start);
+        QCOMPARE(textBetween(document, broken.selectionStart(), broken.selectionEnd()), underlined);
+        QCOMPARE(e.list()->item(3)->text(), message);
     }
 
     void clickOutlinesTheElementInThePreview()

@@ -1,4 +1,6 @@
 #include "PreviewSync.h"
+#include "SoftBreaks.h"
+#include "SourceEdit.h"
 #include "support/EditorFixture.h"
 #include "support/PageScript.h"
 #include "support/WebTestMain.h"
@@ -7,6 +9,7 @@
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -36,13 +39,34 @@ struct Editor : EditorFixture {
         form->UpdatePreview();
         return QTest::qWaitFor([&] { return patched.count() + loaded.count() > 0 && !sync()->busy(); }, 10000);
     }
-    // Shows text by a full reload, as the page first appears.
+    // Shows text by a full reload, as an opened page first appears.
     bool load(const QString &text)
     {
         QSignalSpy loaded(page(), &QWebEnginePage::loadFinished);
-        form->Text1->setPlainText(text);
+        static_cast<SourceEdit *>(form->Text1)->setPageText(text);
         form->refreshCommand();
         return loaded.wait(10000) && QTest::qWaitFor([&] { return sync()->patchable(); }, 5000);
+    }
+    // Where the caret is in the page's text, and a caret put at an offset of
+    // it: the box shows a long line in pieces, each separated like a line.
+    qsizetype caretInPage() const
+    {
+        return textBetween(*form->Text1->document(), 0, form->Text1->textCursor().position()).size();
+    }
+    void placeCaretInPage(qsizetype offset)
+    {
+        QTextBlock block = form->Text1->document()->firstBlock();
+        for (qsizetype blockStart = 0;; block = block.next()) {
+            if (block.position() > 0 && !continuesLine(block))
+                ++blockStart;
+            if (offset <= blockStart + block.length() - 1 || !block.next().isValid()) {
+                QTextCursor caret(block);
+                caret.setPosition(block.position() + int(offset - blockStart));
+                form->Text1->setTextCursor(caret);
+                return;
+            }
+            blockStart += block.length() - 1;
+        }
     }
     QPoint centreOf(const QString &id) const
     {
@@ -60,6 +84,16 @@ const QString kPage =
                    "<table><tr><td>a</td><td id=\"c\">ячейка</td></tr></table>\n"
                    "<p>картинка: <img id=\"i\" src=\"x.png\" width=\"40\" height=\"30\"></p>\n"
                    "<div style=\"height:2000px\">длинный</div>\n<p id=\"low\">внизу</p>\n</body></html>");
+
+// A minified page: words in elements on one long line, which the source box
+// shows broken into pieces.
+QString longLinePage()
+{
+    QString line;
+    for (int i = 0; i < 400; ++i)
+        line += QStringLiteral("<i id=\"e%1\">x</i> ").arg(i);
+    return QStringLiteral("<!DOCTYPE html>\n<html><body>\n<p>") + line + QStringLiteral("</p>\n</body></html>");
+}
 
 } // namespace
 
@@ -178,51 +212,57 @@ private slots:
 
     void altClickPutsCaretAtStartTag_data()
     {
+        QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("startTag");
-        QTest::newRow("paragraph") << "p"
+        QTest::newRow("paragraph") << kPage << "p"
                                    << "<p id=\"p\">";
-        QTest::newRow("table cell") << "c"
+        QTest::newRow("table cell") << kPage << "c"
                                     << "<td id=\"c\">";
-        QTest::newRow("image") << "i"
+        QTest::newRow("image") << kPage << "i"
                                << "<img id=\"i\"";
+        QTest::newRow("late in a long line") << longLinePage() << "e390"
+                                             << "<i id=\"e390\">";
     }
     void altClickPutsCaretAtStartTag()
     {
+        QFETCH(QString, page);
         QFETCH(QString, id);
         QFETCH(QString, startTag);
         Editor e;
-        QVERIFY(e.load(kPage));
+        QVERIFY(e.load(page));
         const QPoint at = e.centreOf(id);
         QWidget *surface = e.form->WebBrowser1->focusProxy();
         QVERIFY(surface);
         QTest::mouseClick(surface, Qt::LeftButton, Qt::AltModifier, at);
-        QTRY_COMPARE_WITH_TIMEOUT(e.form->Text1->textCursor().position(), int(kPage.indexOf(startTag)), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(e.caretInPage(), page.indexOf(startTag), 5000);
         QCOMPARE(e.form->focusWidget(), e.form->Text1);
     }
 
     void caretOutlinesItsElement_data()
     {
+        QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("inside");
-        QTest::newRow("table cell") << "c"
+        QTest::newRow("table cell") << kPage << "c"
                                     << "ячейка";
-        QTest::newRow("paragraph far below") << "low"
+        QTest::newRow("paragraph far below") << kPage << "low"
                                              << "внизу";
-        QTest::newRow("image") << "i"
+        QTest::newRow("image") << kPage << "i"
                                << "<img id=\"i\" src";
+        QTest::newRow("late in a long line") << longLinePage() << "e390"
+                                             << "<i id=\"e390\">";
     }
     void caretOutlinesItsElement()
     {
+        QFETCH(QString, page);
         QFETCH(QString, id);
         QFETCH(QString, inside);
         Editor e;
-        QVERIFY(e.load(kPage));
+        QVERIFY(e.load(page));
         e.action(QStringLiteral("следовать"))->setChecked(true);
         QCOMPARE(e.host.settings.value(QStringLiteral("followcaret")), QStringLiteral("True"));
-        QTextCursor caret = e.form->Text1->textCursor();
-        caret.setPosition(int(kPage.indexOf(inside)) + 2);
-        e.form->Text1->setTextCursor(caret);
+        e.placeCaretInPage(page.indexOf(inside) + 2);
         // The box lies over the element, which is scrolled into view.
         const QString outlined =
             QStringLiteral(
