@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <climits>
 
 namespace quillon {
 
@@ -199,11 +200,6 @@ int lineCount(const QTextDocument &document)
     return lines;
 }
 
-int lineOfBlock(const QTextBlock &block, const QList<int> &softBreaks)
-{
-    return block.blockNumber() - softBreaksBefore(softBreaks, block.position());
-}
-
 QTextBlock firstBlockOfLine(const QTextDocument &document, int line)
 {
     if (!mayHaveSoftBreaks(document))
@@ -250,11 +246,6 @@ int shownPosition(const QList<int> &softBreaks, int offset, bool isEnd)
 
 int joinedOffset(const QList<int> &softBreaks, int position)
 {
-    return position - softBreaksBefore(softBreaks, position);
-}
-
-int softBreaksBefore(const QList<int> &softBreaks, int position)
-{
     // The k-th soft break stands at box position softBreaks[k] + k.
     qsizetype low = 0;
     qsizetype high = softBreaks.size();
@@ -265,20 +256,58 @@ int softBreaksBefore(const QList<int> &softBreaks, int position)
         else
             high = middle;
     }
-    return int(low);
+    return position - int(low);
 }
 
-QList<int> softBreaksOf(const QTextDocument &document)
+void SoftBreakIndex::setDocument(const QTextDocument *document)
 {
-    QList<int> breaks;
-    if (!mayHaveSoftBreaks(document))
-        return breaks;
-    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
-        // The break before the block stands where the page's text has come to.
-        if (continuesLine(block) && block.position() > 0)
-            breaks.append(block.position() - 1 - int(breaks.size()));
+    m_document = document;
+    m_breaks.clear();
+    m_lookedTo = 0;
+}
+
+void SoftBreakIndex::changedFrom(int position)
+{
+    // A break stays known while its block starts before the change.
+    m_breaks.resize(position - 1 - joinedOffset(m_breaks, position - 1));
+    m_lookedTo = std::min(m_lookedTo, position);
+}
+
+int SoftBreakIndex::pageOffsetAt(int position)
+{
+    lookThrough(position, INT_MAX);
+    return joinedOffset(m_breaks, position);
+}
+
+int SoftBreakIndex::positionAtPageOffset(int offset, bool isEnd)
+{
+    lookThrough(INT_MAX, offset);
+    return shownPosition(m_breaks, offset, isEnd);
+}
+
+int SoftBreakIndex::lineOfBlock(const QTextBlock &block)
+{
+    lookThrough(block.position(), INT_MAX);
+    return block.blockNumber() - (block.position() - joinedOffset(m_breaks, block.position()));
+}
+
+void SoftBreakIndex::lookThrough(int position, int offset)
+{
+    if (!m_document || !mayHaveSoftBreaks(*m_document))
+        return;
+    QTextBlock block = m_document->findBlock(m_lookedTo);
+    if (block.isValid() && block.position() < m_lookedTo)
+        block = block.next();
+    for (; block.isValid(); block = block.next()) {
+        const int start = block.position();
+        // A break before this block would stand here in the page; every later one further on.
+        const int pageOffset = start - 1 - int(m_breaks.size());
+        if (start > position || pageOffset > offset)
+            return;
+        if (start > 0 && continuesLine(block))
+            m_breaks.append(pageOffset);
+        m_lookedTo = start + 1;
     }
-    return breaks;
 }
 
 } // namespace quillon

@@ -58,9 +58,7 @@ QString pageText(const QTextDocument &document);
 
 // Lines of the page, counting a broken line once.
 int lineCount(const QTextDocument &document);
-// The line (from 0) a block belongs to, given its document's soft breaks
-// (softBreaksOf()), and the first block of a line.
-int lineOfBlock(const QTextBlock &block, const QList<int> &softBreaks);
+// The first block of a line (from 0).
 QTextBlock firstBlockOfLine(const QTextDocument &document, int line);
 
 // One whole line of the page with its pieces' places in the box: offsets in the
@@ -92,9 +90,33 @@ private:
 int shownPosition(const QList<int> &softBreaks, int offset, bool isEnd = false);
 // The other way: the offset in the copy of a position of the box.
 int joinedOffset(const QList<int> &softBreaks, int position);
-// How many soft breaks stand before a position of the box.
-int softBreaksBefore(const QList<int> &softBreaks, int position);
-// The soft break places of the document's page text, as a copy finds them.
-QList<int> softBreaksOf(const QTextDocument &document);
+
+// The soft breaks of one document, as a copy of its page would find them,
+// looked for only as far as a question needs and forgotten from the place of
+// each change on: after a keystroke, only the pieces from the change to the
+// place asked about are looked at again.
+class SoftBreakIndex {
+public:
+    // Another document, or the same one filled anew.
+    void setDocument(const QTextDocument *document);
+    // The document changed from this position on.
+    void changedFrom(int position);
+    // Offsets into the page's text and places in the box, both ways, as
+    // joinedOffset() and shownPosition() give them.
+    int pageOffsetAt(int position);
+    int positionAtPageOffset(int offset, bool isEnd = false);
+    // The line (from 0) a block of the document belongs to.
+    int lineOfBlock(const QTextBlock &block);
+
+private:
+    // Looks at the blocks that start at or before position and whose break
+    // would stand at or before offset in the page.
+    void lookThrough(int position, int offset);
+
+    const QTextDocument *m_document = nullptr;
+    QList<int> m_breaks;
+    // The blocks that start before this position have been looked at.
+    int m_lookedTo = 0;
+};
 
 } // namespace quillon

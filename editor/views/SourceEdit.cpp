@@ -75,6 +75,7 @@ QTextCursor sameSpanIn(QTextDocument *document, const QTextCursor &cursor)
 SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(new LineNumberArea(this))
 {
     setDocument(LineLayout::newDocument(this));
+    m_softBreaks.setDocument(document());
     connect(this, &QPlainTextEdit::blockCountChanged, this, &SourceEdit::updateLineNumberAreaWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &SourceEdit::onUpdateRequest);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &SourceEdit::shadeCurrentLine);
@@ -202,7 +203,7 @@ void SourceEdit::takeBuiltDocument()
         setDocument(built.release());
     }
     connect(document(), &QTextDocument::contentsChange, this, &SourceEdit::onContentsChange);
-    m_softBreaks.reset();
+    m_softBreaks.setDocument(document());
     if (asSet)
         m_knownRevision = document()->revision();
     else
@@ -246,7 +247,7 @@ void SourceEdit::endFilling()
 
 void SourceEdit::onContentsChange(int from, int charsRemoved, int charsAdded)
 {
-    m_softBreaks.reset();
+    m_softBreaks.changedFrom(from);
     // Colours redrawn report a change too, with the text and its revision as they were.
     if (document()->revision() != m_knownRevision)
         m_knownText = QString();
@@ -296,24 +297,17 @@ void SourceEdit::knowPageText(const QString &boxText)
 
 qsizetype SourceEdit::pageOffsetAt(int position) const
 {
-    return joinedOffset(softBreaks(), position);
+    return m_softBreaks.pageOffsetAt(position);
 }
 
 int SourceEdit::positionAtPageOffset(qsizetype offset, bool isEnd) const
 {
-    return shownPosition(softBreaks(), int(std::min<qsizetype>(offset, INT_MAX)), isEnd);
+    return m_softBreaks.positionAtPageOffset(int(std::min<qsizetype>(offset, INT_MAX)), isEnd);
 }
 
 int SourceEdit::pageLineAt(int position) const
 {
-    return lineOfBlock(document()->findBlock(position), softBreaks());
-}
-
-const QList<int> &SourceEdit::softBreaks() const
-{
-    if (!m_softBreaks)
-        m_softBreaks = softBreaksOf(*document());
-    return *m_softBreaks;
+    return m_softBreaks.lineOfBlock(document()->findBlock(position));
 }
 
 QMimeData *SourceEdit::createMimeDataFromSelection() const
@@ -454,9 +448,9 @@ void SourceEdit::paintLineNumbers(QPaintEvent *event)
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::PlaceholderText));
     // A broken line is numbered once, at its first piece.
-    const int caretLine = lineOfBlock(textCursor().block(), softBreaks());
+    const int caretLine = m_softBreaks.lineOfBlock(textCursor().block());
     QTextBlock block = firstVisibleBlock();
-    int number = lineOfBlock(block, softBreaks()) - (continuesLine(block) ? 0 : 1);
+    int number = m_softBreaks.lineOfBlock(block) - (continuesLine(block) ? 0 : 1);
     qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
     const int width = m_lineNumbers->width() - 4;
     const int lineHeight = fontMetrics().height();

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "SoftBreaks.h"
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
 #include <array>
-#include <optional>
 #include <vector>
 
 namespace quillon {
@@ -136,8 +137,6 @@ private:
     // Undo starts, and those who waited for the page are told.
     void endFilling();
     void onContentsChange(int from, int charsRemoved, int charsAdded);
-    // The soft breaks of the box's text, looked for once after each change.
-    const QList<int> &softBreaks() const;
 
     QWidget *m_lineNumbers;
     // The page being put into the box, how much of it is in already, and the
@@ -149,7 +148,8 @@ private:
     // The text knownPageText() gives while the document is at this revision.
     QString m_knownText;
     int m_knownRevision = -1;
-    mutable std::optional<QList<int>> m_softBreaks;
+    // Asked from const methods: it only learns what the document already holds.
+    mutable SoftBreakIndex m_softBreaks;
     std::array<QList<QTextEdit::ExtraSelection>, size_t(Shading::Count)> m_shading;
     QTimer m_tagPairLater;
     bool m_closingTags = true;

@@ -76,7 +76,9 @@ private slots:
             QVERIFY(b.length() <= kLongestShownLine + 1);
         QCOMPARE(pageText(document), text);
         QCOMPARE(lineCount(document), 3);
-        QCOMPARE(lineOfBlock(document.lastBlock(), softBreaksOf(document)), 2);
+        SoftBreakIndex index;
+        index.setDocument(&document);
+        QCOMPARE(index.lineOfBlock(document.lastBlock()), 2);
         QCOMPARE(firstBlockOfLine(document, 2).text(), QStringLiteral("</html>"));
     }
 
@@ -116,16 +118,24 @@ private slots:
 
         // A copy of the page that joined the pieces: breaks taken out at 8 and 13.
         const QList<int> breaks{8, 13};
-        QCOMPARE(softBreaksOf(document), breaks);
-        // The second line's block comes after both.
-        QCOMPARE(softBreaksBefore(breaks, document.findBlockByNumber(3).position()), 2);
-        QCOMPARE(softBreaksBefore(breaks, document.findBlockByNumber(1).position()), 1);
         for (int offset : {0, 7, 8, 12, 13, 18}) {
             const int box = shownPosition(breaks, offset);
             QCOMPARE(textBetween(document, box, box + 1), pageText(document).mid(offset, 1));
             QCOMPARE(joinedOffset(breaks, box), offset);
         }
         QCOMPARE(shownPosition(breaks, 8, true), 8);
+
+        // The index of the document finds the same breaks.
+        SoftBreakIndex index;
+        index.setDocument(&document);
+        for (int offset : {0, 7, 8, 12, 13, 18}) {
+            QCOMPARE(index.positionAtPageOffset(offset), shownPosition(breaks, offset));
+            QCOMPARE(index.positionAtPageOffset(offset, true), shownPosition(breaks, offset, true));
+        }
+        for (int box = 0; box < document.characterCount(); ++box)
+            QCOMPARE(index.pageOffsetAt(box), joinedOffset(breaks, box));
+        QCOMPARE(index.lineOfBlock(document.findBlockByNumber(2)), 0);
+        QCOMPARE(index.lineOfBlock(document.findBlockByNumber(3)), 1);
     }
 
     // What is typed or pasted keeps its real line ends; undo brings the pieces back.
@@ -169,6 +179,62 @@ private slots:
         document.undo();
         QCOMPARE(pageText(document), QStringLiteral("<a>xx<b>yy<c>zz<d>"));
         QVERIFY(continuesLine(document.findBlockByNumber(1)));
+    }
+
+    // An index asked along the way and told of each change answers as one
+    // made afresh for the document as it now is.
+    void indexFollowsChanges_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("undone");
+        QTest::newRow("letter in a piece") << 10 << 0 << QStringLiteral("y") << false;
+        QTest::newRow("letter at a piece's start") << 9 << 0 << QStringLiteral("y") << false;
+        QTest::newRow("break taken out") << 7 << 3 << QString() << false;
+        QTest::newRow("break taken out, undone") << 7 << 3 << QString() << true;
+        QTest::newRow("line end typed in a piece") << 11 << 0 << QStringLiteral("\n") << false;
+        QTest::newRow("long line pasted") << 24 << 0 << QStringLiteral("<a>xx<b>yy<c>zz<d>") << false;
+        QTest::newRow("long line pasted, undone") << 24 << 0 << QStringLiteral("<a>xx<b>yy<c>zz<d>") << true;
+        QTest::newRow("everything replaced") << 0 << 27 << QStringLiteral("<q>ab<q>cd<q>ef") << false;
+    }
+    void indexFollowsChanges()
+    {
+        QFETCH(int, from);
+        QFETCH(int, removed);
+        QFETCH(QString, typed);
+        QFETCH(bool, undone);
+        QTextDocument document;
+        fill(document, QStringLiteral("<a>xx<b>yy<c>zz<d>\nend\n<e>xx<f>yy<g>"), 8, 5);
+        // Only a document with a layout tells of its changes.
+        document.documentLayout();
+        SoftBreakIndex kept;
+        kept.setDocument(&document);
+        QObject::connect(&document, &QTextDocument::contentsChange, &document,
+                         [&kept](int position, int, int) { kept.changedFrom(position); });
+        QCOMPARE(kept.pageOffsetAt(document.characterCount() - 1), int(pageText(document).size()));
+        QTextCursor cursor(&document);
+        cursor.setPosition(from);
+        cursor.setPosition(std::min(from + removed, document.characterCount() - 1), QTextCursor::KeepAnchor);
+        insertShownText(cursor, typed);
+        if (undone)
+            document.undo();
+
+        SoftBreakIndex fresh;
+        fresh.setDocument(&document);
+        const int end = document.characterCount();
+        for (int box = 0; box < end; ++box)
+            QCOMPARE(kept.pageOffsetAt(box), fresh.pageOffsetAt(box));
+        for (int offset = 0; offset <= int(pageText(document).size()); ++offset)
+            QCOMPARE(kept.positionAtPageOffset(offset), fresh.positionAtPageOffset(offset));
+        for (QTextBlock b = document.firstBlock(); b.isValid(); b = b.next())
+            QCOMPARE(kept.lineOfBlock(b), fresh.lineOfBlock(b));
+        // The fresh index agrees with the page's text.
+        const QString page = pageText(document);
+        for (int offset = 0; offset < int(page.size()); ++offset) {
+            const int box = fresh.positionAtPageOffset(offset);
+            QCOMPARE(textBetween(document, box, box + 1), page.mid(offset, 1));
+        }
     }
 
     void pageWithoutLongLinesIsLeftAlone()
