@@ -380,7 +380,7 @@ void Form1::UseHelper(const QString &Sel)
 {
     tagList.use(Sel);
     Text1->setFocus();
-    Text1->insertPlainText(Sel);
+    source()->insertAsPasted(Sel);
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

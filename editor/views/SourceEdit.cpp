@@ -322,10 +322,14 @@ QMimeData *SourceEdit::createMimeDataFromSelection() const
 
 void SourceEdit::insertFromMimeData(const QMimeData *source)
 {
-    if (!source->hasText() || isReadOnly())
-        return;
+    if (source->hasText() && !isReadOnly())
+        insertAsPasted(source->text());
+}
+
+void SourceEdit::insertAsPasted(const QString &text)
+{
     QTextCursor caret = textCursor();
-    insertShownText(caret, source->text());
+    insertShownText(caret, text);
     setTextCursor(caret);
     ensureCursorVisible();
 }

@@ -49,6 +49,10 @@ public:
     void finishFilling();
     // Replaces the whole page as one step of the undo history.
     void replacePageText(const QString &text);
+    // Puts text in place of the selection as one step of the undo history, as
+    // pasting does: each of its line ends is a real one, also inside a piece
+    // of a broken line.
+    void insertAsPasted(const QString &text);
     // The page's text with "\n" between lines, every character kept.
     QString pageText() const;
     // The page's text from the box's text copied out of it (PageCopy): the end

@@ -181,6 +181,29 @@ private slots:
         QCOMPARE(e.line(), e.page + copied);
     }
 
+    // An entry of the tag list may hold line ends: each stays a real one
+    // wherever in the broken line it goes.
+    void tagListEntryKeepsItsLineEnds_data()
+    {
+        QTest::addColumn<bool>("inFirstPiece");
+        QTest::newRow("in a piece that goes on with the line") << false;
+        QTest::newRow("in the line's first piece") << true;
+    }
+    void tagListEntryKeepsItsLineEnds()
+    {
+        QFETCH(bool, inFirstPiece);
+        Editor e;
+        const int position = inFirstPiece ? 20 : e.softBreakNear(0.5).position() + 3;
+        const int offset = e.offsetOf(position);
+        e.placeCaret(position);
+        const QString entry = QStringLiteral("<ul>\n<li></li>\n</ul>");
+        e.form->UseHelper(entry);
+        QCOMPARE(e.line(), QString(e.page).insert(offset, entry));
+        QCOMPARE(lineCount(*e.document()), 4);
+        e.form->Text1->undo();
+        QCOMPARE(e.line(), e.page);
+    }
+
     void findsAndReplacesAcrossASoftBreak()
     {
         Editor e;
