@@ -437,9 +437,8 @@ void FindBar::replaceCurrent()
     QTextCursor caret = m_edit->textCursor();
     const TextMatch selected{caret.selectionStart(), caret.selectionEnd() - caret.selectionStart()};
     if (caret.hasSelection() && searchLines(m, selected.start, true, -1) == selected) {
-        caret.beginEditBlock();
-        caret.insertText(m_replaceText->text());
-        caret.endEditBlock();
+        // A line end pasted into the field is a real one, inside a broken line too.
+        insertShownText(caret, m_replaceText->text());
         m_edit->setTextCursor(caret);
     }
     findNext();

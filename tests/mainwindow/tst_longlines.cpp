@@ -234,9 +234,10 @@ private slots:
         bar->findPrevious();
         QCOMPARE(selected(), pattern);
 
-        bar->replaceText()->setText(QStringLiteral("[замена]"));
+        // A line end in what replaces it (pasted into the field) is a real one.
+        bar->replaceText()->setText(QStringLiteral("[за\nмена]"));
         bar->replaceCurrent();
-        QCOMPARE(e.line(), QString(e.page).replace(pattern, QStringLiteral("[замена]")));
+        QCOMPARE(e.line(), QString(e.page).replace(pattern, QStringLiteral("[за\nмена]")));
     }
 
     void replaceCommandKeepsTheLine()
