@@ -623,6 +623,15 @@ void SourceEdit::keepShapesOfShownLines()
 
 void SourceEdit::keyPressEvent(QKeyEvent *event)
 {
+    // The text box's own line separator (Shift+Enter) would stay in the page
+    // as a character that only looks like a line end: it ends the line instead.
+    if (event->matches(QKeySequence::InsertLineSeparator)) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, event->modifiers() & Qt::KeypadModifier,
+                        QStringLiteral("\r"));
+        keyPressEvent(&enter);
+        event->setAccepted(enter.isAccepted());
+        return;
+    }
     if (isFilling()
         && (event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument)
             || event->matches(QKeySequence::SelectAll)))

@@ -208,6 +208,30 @@ private slots:
         QCOMPARE(e.action(QStringLiteral("cancelrepl"))->text(), QStringLiteral("Отменить замену"));
     }
 
+    // Every key that ends a line in other text boxes ends a line of the page:
+    // none puts in a line separator, which the page would keep as a character.
+    void everyEnterEndsALine_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+        QTest::newRow("Shift+Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::ShiftModifier | Qt::KeypadModifier);
+    }
+    void everyEnterEndsALine()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Editor e;
+        e.setPage(QStringLiteral("<p>ab</p>"), 4);
+        QTest::keyClick(e.form->Text1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(e.form->sourceText(), QStringLiteral("<p>a\nb</p>"));
+        QCOMPARE(e.caret(), 5);
+        e.form->Text1->undo();
+        QCOMPARE(e.form->sourceText(), QStringLiteral("<p>ab</p>"));
+    }
+
     void closingTags_data()
     {
         QTest::addColumn<QString>("before");

@@ -157,13 +157,16 @@ private slots:
         QCOMPARE(e.line(), QString(e.page).remove(offset, 1));
         e.form->Text1->undo();
 
-        // Enter inside a piece ends the line there, and undo joins it again.
-        e.placeCaret(piece.position() + 3);
-        QTest::keyClick(e.form->Text1, Qt::Key_Return);
-        QCOMPARE(e.line(), QString(e.page).insert(offset + 3, u'\n'));
-        e.form->Text1->undo();
-        QCOMPARE(e.line(), e.page);
-        QVERIFY(continuesLine(e.softBreakNear(0.5)));
+        // Enter inside a piece ends the line there, and undo joins it again;
+        // Shift+Enter does the same.
+        for (const Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::ShiftModifier}) {
+            e.placeCaret(piece.position() + 3);
+            QTest::keyClick(e.form->Text1, Qt::Key_Return, modifier);
+            QCOMPARE(e.line(), QString(e.page).insert(offset + 3, u'\n'));
+            e.form->Text1->undo();
+            QCOMPARE(e.line(), e.page);
+            QVERIFY(continuesLine(e.softBreakNear(0.5)));
+        }
     }
 
     void copiesAndPastesAcrossASoftBreak()
