@@ -11,6 +11,11 @@
 
 #include <uchardet.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace quillon {
@@ -336,19 +341,25 @@ QString withLineEnds(const QString &text, LineEnd lineEnd)
 ReadResult readFileBytes(const QString &path)
 {
     ReadResult result;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.error = QStringLiteral("файл не найден");
+    // Not blocking, so that opening a pipe does not wait for a writer; what
+    // was opened is looked at before anything is read from it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = errno == ENOENT   ? QStringLiteral("файл не найден")
+                       : errno == EACCES ? QStringLiteral("нет прав на чтение")
+                                         : QStringLiteral("файл не удалось открыть");
         return result;
     }
-    if (info.isDir()) {
-        result.error = QStringLiteral("это папка, а не файл");
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        result.error = QStringLiteral("файл не удалось открыть");
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error =
-            info.isReadable() ? QStringLiteral("файл не удалось открыть") : QStringLiteral("нет прав на чтение");
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.error = S_ISDIR(info.st_mode) ? QStringLiteral("это папка, а не файл")
+                                             : QStringLiteral("это не файл, а канал или устройство");
         return result;
     }
     result.bytes = file.readAll();

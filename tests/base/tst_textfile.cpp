@@ -1,10 +1,13 @@
 #include "TextFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace quillon;
 
@@ -198,13 +201,53 @@ private slots:
         QVERIFY(!writeFileAtomically(dir.path(), "x").isEmpty());
     }
 
+    // Only a file's contents are read: a pipe would wait for a writer for
+    // ever, a device would be read without end.
+    void readReportsFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing") << "none.htm"
+                                 << "файл не найден";
+        QTest::newRow("a folder") << "folder.htm"
+                                  << "это папка, а не файл";
+        QTest::newRow("a named pipe") << "pipe.htm"
+                                      << "это не файл, а канал или устройство";
+        QTest::newRow("a link to a device") << "zero.htm"
+                                            << "это не файл, а канал или устройство";
+        QTest::newRow("not readable") << "locked.htm"
+                                      << "нет прав на чтение";
+    }
     void readReportsFailures()
     {
+        QFETCH(QString, name);
         QTemporaryDir dir;
-        QVERIFY(!readFileBytes(dir.filePath(QStringLiteral("none.htm"))).ok);
-        const ReadResult folder = readFileBytes(dir.path());
-        QVERIFY(!folder.ok);
-        QVERIFY(!folder.error.isEmpty());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.htm")));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.htm"))).constData(), 0600) == 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.htm"))));
+        QFile locked(dir.filePath(QStringLiteral("locked.htm")));
+        QVERIFY(locked.open(QIODevice::WriteOnly));
+        locked.close();
+        QVERIFY(locked.setPermissions({}));
+        // Whoever may read anything (root) reads it.
+        if (name == QLatin1String("locked.htm") && locked.open(QIODevice::ReadOnly))
+            QSKIP("this user may read any file");
+        const ReadResult read = readFileBytes(dir.filePath(name));
+        QVERIFY(!read.ok);
+        QTEST(read.error, "error");
+        QVERIFY(read.bytes.isEmpty());
+    }
+
+    void readFollowsALinkToAFile()
+    {
+        QTemporaryDir dir;
+        QFile page(dir.filePath(QStringLiteral("page.htm")));
+        QVERIFY(page.open(QIODevice::WriteOnly) && page.write("<p>x</p>") == 8);
+        page.close();
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("page.htm")), dir.filePath(QStringLiteral("link.htm"))));
+        const ReadResult read = readFileBytes(dir.filePath(QStringLiteral("link.htm")));
+        QVERIFY(read.ok);
+        QCOMPARE(read.bytes, QByteArray("<p>x</p>"));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -103,6 +104,29 @@ private slots:
         QVERIFY(!e.open(big.fileName()));
         QCOMPARE(e.host.messages.size(), 1);
         QVERIFY(e.host.messages[0].prompt.contains(QStringLiteral("100 МБ")));
+        QCOMPARE(e.form->Text1->toPlainText(), text);
+        QVERIFY(e.form->IsSaved);
+    }
+
+    // A page that is a pipe or a device would hold the window for ever.
+    void pipeOrDeviceIsRefusedWithAMessage_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("named pipe") << true;
+        QTest::newRow("link to a device") << false;
+    }
+    void pipeOrDeviceIsRefusedWithAMessage()
+    {
+        QFETCH(bool, pipe);
+        Editor e;
+        const QString page = e.path(QStringLiteral("page.htm"));
+        QVERIFY(pipe ? ::mkfifo(QFile::encodeName(page).constData(), 0600) == 0
+                     : QFile::link(QStringLiteral("/dev/zero"), page));
+        const QString text = e.form->Text1->toPlainText();
+        QVERIFY(!e.open(page));
+        QCOMPARE(e.host.messages.size(), 1);
+        QCOMPARE(e.host.messages[0].prompt,
+                 QStringLiteral("Не удалось открыть файл «%1»: это не файл, а канал или устройство.").arg(page));
         QCOMPARE(e.form->Text1->toPlainText(), text);
         QVERIFY(e.form->IsSaved);
     }
