@@ -269,7 +269,7 @@ void SoftBreakIndex::setDocument(const QTextDocument *document)
 void SoftBreakIndex::changedFrom(int position)
 {
     // A break stays known while its block starts before the change.
-    m_breaks.resize(position - 1 - joinedOffset(m_breaks, position - 1));
+    m_breaks.resize(breaksBefore(position - 1));
     m_lookedTo = std::min(m_lookedTo, position);
 }
 
@@ -288,7 +288,12 @@ int SoftBreakIndex::positionAtPageOffset(int offset, bool isEnd)
 int SoftBreakIndex::lineOfBlock(const QTextBlock &block)
 {
     lookThrough(block.position(), INT_MAX);
-    return block.blockNumber() - (block.position() - joinedOffset(m_breaks, block.position()));
+    return block.blockNumber() - breaksBefore(block.position());
+}
+
+int SoftBreakIndex::breaksBefore(int position) const
+{
+    return position - joinedOffset(m_breaks, position);
 }
 
 void SoftBreakIndex::lookThrough(int position, int offset)

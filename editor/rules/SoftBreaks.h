@@ -112,6 +112,8 @@ private:
     // Looks at the blocks that start at or before position and whose break
     // would stand at or before offset in the page.
     void lookThrough(int position, int offset);
+    // How many of the breaks found stand before a position of the box.
+    int breaksBefore(int position) const;
 
     const QTextDocument *m_document = nullptr;
     QList<int> m_breaks;

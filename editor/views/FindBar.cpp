@@ -438,8 +438,7 @@ void FindBar::replaceCurrent()
     const TextMatch selected{caret.selectionStart(), caret.selectionEnd() - caret.selectionStart()};
     if (caret.hasSelection() && searchLines(m, selected.start, true, -1) == selected) {
         // A line end pasted into the field is a real one, inside a broken line too.
-        insertShownText(caret, m_replaceText->text());
-        m_edit->setTextCursor(caret);
+        m_edit->insertAsPasted(m_replaceText->text());
     }
     findNext();
 }
