@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
@@ -26,7 +27,7 @@ constexpr qint64 kLargestFrame = 64 * 1024 * 1024;
 void registerFrameScheme()
 {
     QWebEngineUrlScheme scheme(kFrameScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
@@ -63,8 +64,7 @@ private:
 RequestVerdict requestVerdict(QWebEngineUrlRequestInfo::ResourceType type, const QUrl &address)
 {
     const QString scheme = address.scheme().toLower();
-    const bool local = scheme == QLatin1String("file") || scheme == QString::fromLatin1(kFrameScheme);
-    if (!local)
+    if (scheme != QLatin1String("file") && scheme != QString::fromLatin1(kFrameScheme))
         return RequestVerdict::Allow;
     switch (type) {
     case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
@@ -78,10 +78,25 @@ RequestVerdict requestVerdict(QWebEngineUrlRequestInfo::ResourceType type, const
     case QWebEngineUrlRequestInfo::ResourceTypeWorker:
     case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker: return RequestVerdict::Allow;
     case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
-    case QWebEngineUrlRequestInfo::ResourceTypeObject:
-        return scheme == QLatin1String("file") ? RequestVerdict::AsFrame : RequestVerdict::Allow;
+    case QWebEngineUrlRequestInfo::ResourceTypeObject: return RequestVerdict::AsFrame;
     default: return RequestVerdict::Block;
     }
+}
+
+QString FrameOrigins::newHost()
+{
+    quint32 bits[4];
+    QRandomGenerator::system()->fillRange(bits);
+    QString host;
+    for (const quint32 part : bits)
+        host += QStringLiteral("%1").arg(part, 8, 16, QLatin1Char('0'));
+    m_waiting.insert(host);
+    return host;
+}
+
+bool FrameOrigins::admit(const QString &host)
+{
+    return m_waiting.remove(host);
 }
 
 void PreviewGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
@@ -91,9 +106,12 @@ void PreviewGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     case RequestVerdict::Allow: return;
     case RequestVerdict::Block: info.block(true); return;
     case RequestVerdict::AsFrame: {
+        // The redirected request comes back here with the host made for it.
+        if (address.scheme() == QString::fromLatin1(kFrameScheme) && m_frames.admit(address.host()))
+            return;
         QUrl frame(address);
         frame.setScheme(QString::fromLatin1(kFrameScheme));
-        frame.setHost(QString());
+        frame.setHost(m_frames.newHost());
         info.redirect(frame);
         return;
     }

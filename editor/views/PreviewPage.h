@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -10,8 +11,10 @@ class QWebEngineView;
 
 namespace quillon {
 
-// The scheme under which frames of local pages are shown: a frame's document
-// then has an origin of its own, so the page's scripts cannot read it.
+// The scheme under which frames of local pages are shown. Its host names an
+// origin and is ignored when the file is served: each frame's document comes
+// under a host of its own, so that no script of the page or of another frame
+// reads it.
 inline const QByteArray kFrameScheme = QByteArrayLiteral("quillon-frame");
 
 enum class RequestVerdict {
@@ -27,6 +30,18 @@ enum class RequestVerdict {
 // addresses load as usual.
 RequestVerdict requestVerdict(QWebEngineUrlRequestInfo::ResourceType type, const QUrl &address);
 
+// Hosts of the frame scheme handed out for frames: each one lets a single
+// request through, the one it was made for.
+class FrameOrigins {
+public:
+    QString newHost();
+    // True once for a host made by newHost().
+    bool admit(const QString &host);
+
+private:
+    QSet<QString> m_waiting;
+};
+
 // Applies requestVerdict to every request of the preview.
 class PreviewGuard : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
@@ -34,6 +49,9 @@ class PreviewGuard : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+
+private:
+    FrameOrigins m_frames;
 };
 
 // Serves a local file shown as a frame; folders are never listed.

@@ -280,12 +280,14 @@ private slots:
     }
 
     // The page's scripts run, and its pictures, style sheets, scripts and
-    // frames load, but no script reads a local file.
+    // frames load, but no script reads a local file, not even one in a frame
+    // reading another frame.
     void scriptsCannotReadLocalFiles()
     {
         Editor e;
         QVERIFY(writeAll(e.path(QStringLiteral("secret.txt")), "SECRET"));
-        QVERIFY(writeAll(e.path(QStringLiteral("frame.htm")), "<p id=\"inside\">frame text</p>"));
+        QVERIFY(
+            QFile::copy(QStringLiteral(QUILLON_TEST_DATA "/reading-frame.htm"), e.path(QStringLiteral("frame.htm"))));
         QVERIFY(writeAll(e.path(QStringLiteral("s.css")), "body { color: rgb(1, 2, 3) }"));
         QVERIFY(writeAll(e.path(QStringLiteral("s.js")), "window.siteScript = 1;"));
         QImage picture(10, 10, QImage::Format_RGB32);
@@ -304,6 +306,21 @@ private slots:
         QVERIFY2(report.contains(QStringLiteral("picture 10")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("style rgb(1, 2, 3)")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("script 1")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("frame shown")), qPrintable(report));
+    }
+
+    // Each frame's document gets a host of its own, let through once.
+    void frameHostsAreSingleUse()
+    {
+        FrameOrigins origins;
+        const QString first = origins.newHost();
+        const QString second = origins.newHost();
+        QVERIFY(first != second);
+        QVERIFY(QUrl(QStringLiteral("quillon-frame://%1/site/a.htm").arg(first)).isValid());
+        QVERIFY(!origins.admit(QStringLiteral("picked")));
+        QVERIFY(origins.admit(second));
+        QVERIFY(origins.admit(first));
+        QVERIFY(!origins.admit(first));
     }
 
     void requestVerdicts_data()
@@ -321,6 +338,8 @@ private slots:
         QTest::newRow("page") << int(Info::ResourceTypeMainFrame) << local << int(RequestVerdict::Allow);
         QTest::newRow("frame") << int(Info::ResourceTypeSubFrame) << local << int(RequestVerdict::AsFrame);
         QTest::newRow("object") << int(Info::ResourceTypeObject) << local << int(RequestVerdict::AsFrame);
+        QTest::newRow("frame in a frame")
+            << int(Info::ResourceTypeSubFrame) << QUrl("quillon-frame://0a1b/site/y") << int(RequestVerdict::AsFrame);
         QTest::newRow("fetch or xhr") << int(Info::ResourceTypeXhr) << local << int(RequestVerdict::Block);
         QTest::newRow("beacon") << int(Info::ResourceTypePing) << local << int(RequestVerdict::Block);
         QTest::newRow("xhr in a frame") << int(Info::ResourceTypeXhr) << QUrl("quillon-frame:/etc/passwd")
