@@ -44,6 +44,7 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
     view->setPage(page);
     connect(page, &PreviewPage::linkClicked, this, &PreviewControl::followLink, Qt::QueuedConnection);
     connect(page, &PreviewPage::windowRequested, this, &PreviewControl::openWindow, Qt::QueuedConnection);
+    connect(page, &PreviewPage::dialogNoted, this, [this](const QString &note) { m_form.note(note); });
     connect(page, &QWebEnginePage::loadStarted, this, &PreviewControl::loadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &PreviewControl::loadEnded);
     connect(page, &QWebEnginePage::loadingChanged, this, &PreviewControl::onLoadingChanged);

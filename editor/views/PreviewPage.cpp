@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -32,6 +33,9 @@ void registerFrameScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 Q_CONSTRUCTOR_FUNCTION(registerFrameScheme)
+
+// Enough of a script's message to know it by in the status area.
+constexpr qsizetype kLongestDialogMessage = 200;
 
 bool isWebAddress(const QUrl &url)
 {
@@ -133,6 +137,23 @@ void FrameFiles::requestStarted(QWebEngineUrlRequestJob *job)
     job->reply(type.name().toLatin1(), body);
 }
 
+QString pageDialogNote(PageDialog kind, const QString &message)
+{
+    QString shown = message.simplified();
+    if (shown.size() > kLongestDialogMessage) {
+        qsizetype cut = kLongestDialogMessage;
+        if (shown.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = shown.left(cut) + QStringLiteral("…");
+    }
+    switch (kind) {
+    case PageDialog::Alert: return QStringLiteral("Сообщение страницы: %1").arg(shown);
+    case PageDialog::Confirm: return QStringLiteral("Вопрос страницы: %1 — в просмотре ответ «Отмена».").arg(shown);
+    case PageDialog::Prompt: return QStringLiteral("Запрос страницы: %1 — в просмотре ответ «Отмена».").arg(shown);
+    }
+    return shown;
+}
+
 PreviewPage::PreviewPage(QWebEngineView *view) : QWebEnginePage(view)
 {
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
@@ -202,6 +223,31 @@ bool PreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 QWebEnginePage *PreviewPage::createWindow(WebWindowType)
 {
     return takeUserAction() ? new WindowCatcher(this) : nullptr;
+}
+
+// A box over the preview would take the keys the user types into the text,
+// and come back with every reload; the status area says what was asked.
+void PreviewPage::javaScriptAlert(const QUrl &, const QString &message)
+{
+    emit dialogNoted(pageDialogNote(PageDialog::Alert, message));
+}
+
+bool PreviewPage::javaScriptConfirm(const QUrl &, const QString &message)
+{
+    // The question a page with a leaving handler raises before each reload:
+    // the editor shows the text anew, so the page is always left.
+    if (message
+        == QCoreApplication::translate(
+            "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved."))
+        return true;
+    emit dialogNoted(pageDialogNote(PageDialog::Confirm, message));
+    return false;
+}
+
+bool PreviewPage::javaScriptPrompt(const QUrl &, const QString &message, const QString &, QString *)
+{
+    emit dialogNoted(pageDialogNote(PageDialog::Prompt, message));
+    return false;
 }
 
 } // namespace quillon

@@ -63,6 +63,17 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 };
 
+enum class PageDialog {
+    Alert,
+    Confirm,
+    Prompt
+};
+
+// What the status area says when a page's script asks for a dialog: the
+// preview shows none and answers as if the user had cancelled it. Long
+// messages are cut, and their line ends become blanks.
+QString pageDialogNote(PageDialog kind, const QString &message);
+
 // The preview's page: it tells the main window about link clicks instead of
 // deciding them itself, never lets the preview browse away by itself, and
 // hands on nothing the user did not ask for with a click or a key.
@@ -82,10 +93,16 @@ signals:
     void linkClicked(const QUrl &address);
     // The user's click asked for a new window at this address.
     void windowRequested(const QUrl &address);
+    // A script asked for a dialog; this is what the status area says of it.
+    void dialogNoted(const QString &note);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl &origin, const QString &message) override;
+    bool javaScriptConfirm(const QUrl &origin, const QString &message) override;
+    bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &defaultValue,
+                          QString *result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

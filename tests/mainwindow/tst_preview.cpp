@@ -12,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -321,6 +323,83 @@ private slots:
         QVERIFY(origins.admit(second));
         QVERIFY(origins.admit(first));
         QVERIFY(!origins.admit(first));
+    }
+
+    void pageDialogNotes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("note");
+        const QString x199(199, QLatin1Char('x'));
+        QTest::newRow("alert") << int(PageDialog::Alert) << "Привет"
+                               << "Сообщение страницы: Привет";
+        QTest::newRow("confirm") << int(PageDialog::Confirm) << "Удалить?"
+                                 << "Вопрос страницы: Удалить? — в просмотре ответ «Отмена».";
+        QTest::newRow("prompt") << int(PageDialog::Prompt) << "Имя?"
+                                << "Запрос страницы: Имя? — в просмотре ответ «Отмена».";
+        QTest::newRow("line ends become blanks") << int(PageDialog::Alert) << " a\n\n b\t c\r\n"
+                                                 << "Сообщение страницы: a b c";
+        QTest::newRow("long message is cut") << int(PageDialog::Alert) << x199 + "yz"
+                                             << "Сообщение страницы: " + x199 + "y…";
+        QTest::newRow("cut keeps a character whole")
+            << int(PageDialog::Alert) << x199 + QString::fromUtf8("\U0001F600") + "z"
+            << "Сообщение страницы: " + x199 + "…";
+    }
+    void pageDialogNotes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QTEST(pageDialogNote(PageDialog(kind), message), "note");
+    }
+
+    // A script's alert, question or request shows no box that would take the
+    // user's keys: the status area says what it asked, and the answer is "cancel".
+    void scriptDialogsGoToTheStatusArea()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")),
+                         "<p id=\"out\"></p><script>alert('Привет,\\nмир'); var c = confirm('Удалить?');\n"
+                         "var p = prompt('Имя?', 'Вася'); document.getElementById('out').textContent = c + ',' + p;"
+                         "</script>\n"));
+        auto *page = qobject_cast<PreviewPage *>(e.page());
+        QVERIFY(page);
+        QSignalSpy notes(page, &PreviewPage::dialogNoted);
+        e.openShown(QStringLiteral("a.htm"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(e.page(), QStringLiteral("document.getElementById('out').textContent")).toString(),
+            QStringLiteral("false,null"), 10000);
+        QCOMPARE(notes.size(), 3);
+        QCOMPARE(notes[0][0].toString(), QStringLiteral("Сообщение страницы: Привет, мир"));
+        QCOMPARE(notes[1][0].toString(), pageDialogNote(PageDialog::Confirm, QStringLiteral("Удалить?")));
+        QCOMPARE(e.form->statusBar()->currentMessage(), pageDialogNote(PageDialog::Prompt, QStringLiteral("Имя?")));
+        QVERIFY(e.host.messages.isEmpty());
+    }
+
+    // A page that asks before it is left, once the user has clicked it, is
+    // still shown anew when its text changes.
+    void aLeavingHandlerNeverHoldsThePreview()
+    {
+        Editor e;
+        const QString text = QStringLiteral(
+            "<p id=\"hit\">click</p><p id=\"out\"></p><script>\n"
+            "window.onbeforeunload = function (e) { e.preventDefault(); e.returnValue = 'stay'; return 'stay'; };\n"
+            "document.getElementById('out').textContent = 'mark A';\n</script>\n");
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")), text.toUtf8()));
+        auto *page = qobject_cast<PreviewPage *>(e.page());
+        QVERIFY(page);
+        QSignalSpy notes(page, &PreviewPage::dialogNoted);
+        e.openShown(QStringLiteral("a.htm"));
+        e.click(QStringLiteral("hit"));
+        QTextCursor cursor = e.form->Text1->textCursor();
+        cursor.setPosition(int(text.indexOf(QStringLiteral("mark A")) + 6));
+        e.form->Text1->setTextCursor(cursor);
+        e.form->Text1->setFocus();
+        QTest::keyClicks(e.form->Text1, QStringLiteral("B"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(e.page(), QStringLiteral("document.getElementById('out').textContent")).toString(),
+            QStringLiteral("mark AB"), 10000);
+        QVERIFY(notes.isEmpty());
+        QVERIFY(e.host.messages.isEmpty());
     }
 
     void requestVerdicts_data()
