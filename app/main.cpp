@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -87,11 +88,14 @@ int main(int argc, char *argv[])
     // size and width let every caption fit its box.
     QApplication::setFont(quillon::dialogFace(QApplication::font()));
 
-    // Qt's own texts (standard buttons, file dialogs) in Russian.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    // Qt's own texts (standard buttons, file dialogs, the preview's menu) in Russian.
+    std::array<QTranslator, 2> qtTexts;
+    const std::array<QString, 2> qtTextFiles = {QStringLiteral("qtbase"), QStringLiteral("qtwebengine")};
+    for (size_t i = 0; i < qtTexts.size(); ++i) {
+        if (qtTexts[i].load(QLocale(QLocale::Russian), qtTextFiles[i], QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(&qtTexts[i]);
+    }
 
     quillon::QtHost host(QApplication::arguments());
     quillon::Form1 window(host);
