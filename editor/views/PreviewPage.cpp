@@ -160,6 +160,10 @@ PreviewPage::PreviewPage(QWebEngineView *view) : QWebEnginePage(view)
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // The editor shows its own page when the preview cannot show the file.
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // The preview's menu offers no saving and no source: nothing would
+    // receive a download, and the source is the editor's own text.
+    for (const WebAction unused : {SavePage, ViewSource, DownloadLinkToDisk, DownloadImageToDisk, DownloadMediaToDisk})
+        action(unused)->setVisible(false);
     auto *guard = new PreviewGuard(this);
     setUrlRequestInterceptor(guard);
     if (!profile()->urlSchemeHandler(kFrameScheme))

@@ -402,6 +402,18 @@ private slots:
         QVERIFY(e.host.messages.isEmpty());
     }
 
+    // Saving and downloading from the preview would lead nowhere.
+    void previewMenuLeavesOutWhatLeadsNowhere()
+    {
+        Editor e;
+        for (const QWebEnginePage::WebAction hidden :
+             {QWebEnginePage::SavePage, QWebEnginePage::ViewSource, QWebEnginePage::DownloadLinkToDisk,
+              QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk})
+            QVERIFY2(!e.page()->action(hidden)->isVisible(), qPrintable(e.page()->action(hidden)->text()));
+        QVERIFY(e.page()->action(QWebEnginePage::Reload)->isVisible());
+        QVERIFY(e.page()->action(QWebEnginePage::CopyLinkToClipboard)->isVisible());
+    }
+
     void requestVerdicts_data()
     {
         QTest::addColumn<int>("type");
