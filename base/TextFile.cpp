@@ -53,30 +53,26 @@ QByteArray recognisedCyrillic(const QByteArray &bytes)
 // first to appear, and CR LF when there is none.
 LineEnd mostFrequentLineEnd(QStringView text)
 {
+    // Line ends are found with the quick search for one character; a tie goes
+    // to the kind that comes first in the text.
     qsizetype counts[3] = {0, 0, 0};
-    LineEnd order[3];
-    int seen = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        LineEnd found;
-        if (text[i] == QLatin1Char('\n')) {
-            found = LineEnd::Lf;
-        } else if (text[i] == QLatin1Char('\r')) {
-            const bool pair = i + 1 < text.size() && text[i + 1] == QLatin1Char('\n');
-            found = pair ? LineEnd::CrLf : LineEnd::Cr;
-            i += pair ? 1 : 0;
-        } else {
-            continue;
-        }
-        if (counts[int(found)]++ == 0)
-            order[seen++] = found;
+    qsizetype first[3] = {0, 0, 0};
+    const auto count = [&](LineEnd kind, qsizetype at) {
+        if (counts[int(kind)]++ == 0)
+            first[int(kind)] = at;
+    };
+    for (qsizetype at = text.indexOf(QLatin1Char('\r')); at >= 0; at = text.indexOf(QLatin1Char('\r'), at + 1))
+        count(at + 1 < text.size() && text[at + 1] == QLatin1Char('\n') ? LineEnd::CrLf : LineEnd::Cr, at);
+    for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0; at = text.indexOf(QLatin1Char('\n'), at + 1)) {
+        if (at == 0 || text[at - 1] != QLatin1Char('\r'))
+            count(LineEnd::Lf, at);
     }
     LineEnd best = LineEnd::CrLf;
-    qsizetype bestCount = 0;
-    for (int k = 0; k < seen; ++k) {
-        if (counts[int(order[k])] > bestCount) {
-            best = order[k];
-            bestCount = counts[int(order[k])];
-        }
+    for (const LineEnd kind : {LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr}) {
+        const int k = int(kind);
+        const int b = int(best);
+        if (counts[k] > counts[b] || (counts[k] > 0 && counts[k] == counts[b] && first[k] < first[b]))
+            best = kind;
     }
     return best;
 }
@@ -283,29 +279,27 @@ QString encodingCaption(const TextFormat &format)
     return format.byteOrderMark ? name + QStringLiteral(" с BOM") : name;
 }
 
-QString documentText(const QString &fileText)
+QString documentText(QString fileText)
 {
-    QString text;
-    text.reserve(fileText.size() + 1);
-    const QChar *p = fileText.constData();
-    const QChar *end = p + fileText.size();
-    const QChar *lineStart = p;
-    while (p < end) {
-        if (*p == QLatin1Char('\r') || *p == QLatin1Char('\n')) {
-            text.append(lineStart, p - lineStart);
-            text.append(QLatin1Char('\n'));
-            if (*p == QLatin1Char('\r') && p + 1 < end && p[1] == QLatin1Char('\n'))
-                ++p;
-            lineStart = ++p;
-        } else {
-            ++p;
+    // The text only ever shrinks, so a file's text of its own is changed in place.
+    qsizetype from = fileText.indexOf(QLatin1Char('\r'));
+    if (from >= 0) {
+        QChar *out = fileText.data() + from;
+        const QChar *p = out;
+        const QChar *end = fileText.constData() + fileText.size();
+        while (p < end) {
+            if (*p == QLatin1Char('\r')) {
+                *out++ = QLatin1Char('\n');
+                p += p + 1 < end && p[1] == QLatin1Char('\n') ? 2 : 1;
+            } else {
+                *out++ = *p++;
+            }
         }
+        fileText.truncate(out - fileText.constData());
     }
-    if (lineStart < end) {
-        text.append(lineStart, end - lineStart);
-        text.append(QLatin1Char('\n'));
-    }
-    return text;
+    if (!fileText.isEmpty() && !fileText.endsWith(QLatin1Char('\n')))
+        fileText.append(QLatin1Char('\n'));
+    return fileText;
 }
 
 QString lineEndChars(LineEnd lineEnd)

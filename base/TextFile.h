@@ -65,7 +65,7 @@ QString encodingCaption(const TextFormat &format);
 
 // The text of a document as the source box holds it: every line of the file
 // (ended by CR, LF or CR LF) followed by "\n". An empty file gives "".
-QString documentText(const QString &fileText);
+QString documentText(QString fileText);
 
 // Document text ("\n" between lines) with the line ends of the given style.
 QString withLineEnds(const QString &text, LineEnd lineEnd);
