@@ -45,6 +45,7 @@ private slots:
     void folderBoxIsReadAtOk();
     void rootFolderUsesWorkingDirectory();
     void pictureOnItselfUnderOtherSpellingIsKept();
+    void aLinkUnderThePicturesNameIsRefused();
     void closeBoxDiscardsHiddenKeeps();
 
 private:
@@ -267,6 +268,29 @@ void TestForm4::pictureOnItselfUnderOtherSpellingIsKept()
     button("Command2")->click();
     QCOMPARE(host.prompts(), (QStringList{inPlace, done}));
     QCOMPARE(contents(dir->filePath("site/images/in.png")), QByteArray("picture site/images/in.png"));
+}
+
+// A site from elsewhere may hold a link where the picture would go: the
+// file it points to is kept, and the message says why nothing was copied.
+void TestForm4::aLinkUnderThePicturesNameIsRefused()
+{
+    const QString elsewhere = dir->filePath("precious.txt");
+    QFile file(elsewhere);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("precious");
+    file.close();
+    QVERIFY(QFile::link(elsewhere, dir->filePath("site/images/logo.gif")));
+    choose(dir->filePath("pics/logo.gif"));
+    box("Text2")->setText("images");
+    button("Command2")->click();
+    QCOMPARE(host.prompts(),
+             QStringList{QStringLiteral("Рисунок не скопирован: «%1» — символическая ссылка, и запись по ней изменила "
+                                        "бы файл, на который она указывает.")
+                             .arg(dir->filePath("site/images/logo.gif"))});
+    QCOMPARE(host.messages[0].icon, Icon::Error);
+    QCOMPARE(contents(elsewhere), QByteArray("precious"));
+    QVERIFY(host.clipboardHistory.isEmpty());
+    QVERIFY(form->isVisible());
 }
 
 void TestForm4::closeBoxDiscardsHiddenKeeps()

@@ -20,6 +20,8 @@ private slots:
     void inPlace();
     void copyReplacesExistingTarget();
     void failedCopyKeepsExistingTarget();
+    void copyNeverWritesThroughALink_data();
+    void copyNeverWritesThroughALink();
 };
 
 void TestImageTag::tag_data()
@@ -181,7 +183,7 @@ void TestImageTag::copyReplacesExistingTarget()
     QTemporaryDir dir;
     write(dir.filePath("new.gif"), "GIF89a new");
     write(dir.filePath("old.gif"), "GIF89a old and longer");
-    QVERIFY(copyPicture(dir.filePath("new.gif"), dir.filePath("old.gif")));
+    QCOMPARE(copyPicture(dir.filePath("new.gif"), dir.filePath("old.gif")), PictureCopy::Copied);
     QCOMPARE(contents(dir.filePath("old.gif")), QByteArray("GIF89a new"));
     QCOMPARE(contents(dir.filePath("new.gif")), QByteArray("GIF89a new"));
 }
@@ -190,12 +192,34 @@ void TestImageTag::failedCopyKeepsExistingTarget()
 {
     QTemporaryDir dir;
     write(dir.filePath("old.gif"), "GIF89a old");
-    QVERIFY(!copyPicture(dir.filePath("missing.gif"), dir.filePath("old.gif")));
-    QVERIFY(!copyPicture(dir.path(), dir.filePath("old.gif")));
-    QVERIFY(!copyPicture(QString(), dir.filePath("old.gif")));
+    QCOMPARE(copyPicture(dir.filePath("missing.gif"), dir.filePath("old.gif")), PictureCopy::Failed);
+    QCOMPARE(copyPicture(dir.path(), dir.filePath("old.gif")), PictureCopy::Failed);
+    QCOMPARE(copyPicture(QString(), dir.filePath("old.gif")), PictureCopy::Failed);
     QCOMPARE(contents(dir.filePath("old.gif")), QByteArray("GIF89a old"));
-    QVERIFY(!copyPicture(dir.filePath("old.gif"), dir.filePath("nofolder/old.gif")));
+    QCOMPARE(copyPicture(dir.filePath("old.gif"), dir.filePath("nofolder/old.gif")), PictureCopy::Failed);
     QVERIFY(!QFileInfo::exists(dir.filePath("nofolder")));
+}
+
+// A link in the site's folder under the picture's name, whether its file
+// exists or not, is neither written through nor replaced.
+void TestImageTag::copyNeverWritesThroughALink_data()
+{
+    QTest::addColumn<bool>("pointsAtAFile");
+    QTest::newRow("link to a file") << true;
+    QTest::newRow("dangling link") << false;
+}
+
+void TestImageTag::copyNeverWritesThroughALink()
+{
+    QFETCH(bool, pointsAtAFile);
+    QTemporaryDir dir;
+    write(dir.filePath("new.gif"), "GIF89a new");
+    if (pointsAtAFile)
+        write(dir.filePath("precious.txt"), "precious");
+    QVERIFY(QFile::link(dir.filePath("precious.txt"), dir.filePath("logo.gif")));
+    QCOMPARE(copyPicture(dir.filePath("new.gif"), dir.filePath("logo.gif")), PictureCopy::TargetIsLink);
+    QVERIFY(QFileInfo(dir.filePath("logo.gif")).isSymLink());
+    QCOMPARE(contents(dir.filePath("precious.txt")), pointsAtAFile ? QByteArray("precious") : QByteArray("<missing>"));
 }
 
 QTEST_MAIN(TestImageTag)

@@ -51,25 +51,27 @@ bool pictureInPlace(const QString &source, const QString &target)
     return !sourceFile.isEmpty() && sourceFile == QFileInfo(target).canonicalFilePath();
 }
 
-bool copyPicture(const QString &source, const QString &target)
+PictureCopy copyPicture(const QString &source, const QString &target)
 {
+    if (QFileInfo(target).isSymLink())
+        return PictureCopy::TargetIsLink;
     QFile in(source);
     if (source.isEmpty() || !in.open(QIODevice::ReadOnly))
-        return false;
+        return PictureCopy::Failed;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return PictureCopy::Failed;
     char buffer[64 * 1024];
     for (;;) {
         const qint64 got = in.read(buffer, sizeof buffer);
         if (got < 0)
-            return false;
+            return PictureCopy::Failed;
         if (got == 0)
             break;
         if (out.write(buffer, got) != got)
-            return false;
+            return PictureCopy::Failed;
     }
-    return out.commit();
+    return out.commit() ? PictureCopy::Copied : PictureCopy::Failed;
 }
 
 } // namespace quillon

@@ -26,8 +26,15 @@ QList<FileFilter> pictureFilters();
 // case, or two spellings of one existing file: there is nothing to copy then.
 bool pictureInPlace(const QString &source, const QString &target);
 
-// Copies the picture to the target, replacing a file of that name. An existing
-// target is left untouched when the copy fails. False on any failure.
-bool copyPicture(const QString &source, const QString &target);
+enum class PictureCopy {
+    Copied,
+    Failed,
+    // The target is a symbolic link: the copy would change the file it points to.
+    TargetIsLink
+};
+
+// Copies the picture to the target, replacing a file of that name, never a
+// symbolic link. An existing target is left untouched when the copy fails.
+PictureCopy copyPicture(const QString &source, const QString &target);
 
 } // namespace quillon

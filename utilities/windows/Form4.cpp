@@ -76,14 +76,21 @@ void Form4::Command2Click()
         m_host.message(QStringLiteral("Не указана относительная папка!"), Buttons::Ok, Icon::Error);
 
     const QString target = imageTargetPath(m_folderBox(), Text2->text(), Text3->text(), m_host.workingDirectory());
-    bool copied = true;
+    PictureCopy copy = PictureCopy::Copied;
     if (pictureInPlace(source, target))
         m_host.message(QStringLiteral("Рисунок уже лежит в той папке, которую вы указали, копирование "
                                       "не требуется. Будет выполнено только создание тега"),
                        Buttons::Ok, Icon::Information);
     else
-        copied = copyPicture(source, target);
-    if (!copied) {
+        copy = copyPicture(source, target);
+    if (copy == PictureCopy::TargetIsLink) {
+        m_host.message(QStringLiteral("Рисунок не скопирован: «%1» — символическая ссылка, и запись по ней "
+                                      "изменила бы файл, на который она указывает.")
+                           .arg(target),
+                       Buttons::Ok, Icon::Error);
+        return;
+    }
+    if (copy == PictureCopy::Failed) {
         m_host.message(QStringLiteral("Файл не был скопирован, так как указанная вами относительна "
                                       "папка не существует в текущей. Создайте ее."),
                        Buttons::Ok, Icon::Error);
