@@ -441,16 +441,22 @@ void Form1::note(const QString &text)
     statusBar()->setToolTip(text);
 }
 
-void Form1::noteFilling(bool filling)
+void Form1::withdrawNote(const QString &text)
 {
-    const QString coming = QStringLiteral("Страница большая: показано её начало, остальной текст подгружается…");
-    if (filling) {
-        note(coming);
-    } else if (statusBar()->currentMessage() == coming) {
-        // Another note given meanwhile stays.
+    // Another note given meanwhile stays.
+    if (statusBar()->currentMessage() == text) {
         statusBar()->clearMessage();
         statusBar()->setToolTip(QString());
     }
+}
+
+void Form1::noteFilling(bool filling)
+{
+    const QString coming = QStringLiteral("Страница большая: показано её начало, остальной текст подгружается…");
+    if (filling)
+        note(coming);
+    else
+        withdrawNote(coming);
 }
 
 void Form1::showIndicator()

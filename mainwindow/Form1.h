@@ -125,6 +125,8 @@ public:
     void keepRecovery();
     // Shows a note that needs no answer in the status area under the window.
     void note(const QString &text);
+    // Takes the note away when it is still the one shown.
+    void withdrawNote(const QString &text);
     // Hands an address to the user's own program (browser, mail, text editor).
     void openOutside(const QUrl &address);
     // Find bar, go to line, zoom, recent pages, closing tags.

@@ -13,10 +13,12 @@
 #include "TextFile.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextCursor>
 #include <QUrl>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -27,6 +29,15 @@ namespace quillon {
 namespace {
 
 constexpr int kLongestLoadMs = 60000;
+// How often the page is asked for a sign of life.
+constexpr int kPulseCheckMs = 1000;
+// A page up to this many characters shows in far less time than it takes to
+// count as silent.
+constexpr int kLargestPageRestartedByItself = 1000 * 1000;
+const QString kSilentNote = QStringLiteral("Просмотр не отвечает: страница ещё показывается, или её сценарий "
+                                           "не кончается. «ОБновить» (F5) запустит просмотр заново.");
+const QString kRestartedNote =
+    QStringLiteral("Просмотр не отвечал: сценарий страницы, похоже, не кончается. Просмотр запущен заново.");
 // A page opened is encoded and written at once up to this many characters
 // (about a frame's time), on the writer thread beyond.
 constexpr qsizetype kWrittenAtOnce = 1024 * 1024;
@@ -48,12 +59,21 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
     connect(page, &QWebEnginePage::loadStarted, this, &PreviewControl::loadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &PreviewControl::loadEnded);
     connect(page, &QWebEnginePage::loadingChanged, this, &PreviewControl::onLoadingChanged);
-    // The page's process died: the next tick shows the page afresh.
+    // The page's process died: the next tick shows the page afresh, or at
+    // once when the editor ended it.
     connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        m_pulse.alive(m_clock.elapsed());
+        m_silenceNoted = false;
         loadEnded();
         m_navigateNext = true;
         m_form.PreviewPending = true;
+        if (std::exchange(m_restarting, false))
+            QMetaObject::invokeMethod(this, &PreviewControl::showAfresh, Qt::QueuedConnection);
     });
+    m_clock.start();
+    m_pulseCheck.setInterval(kPulseCheckMs);
+    connect(&m_pulseCheck, &QTimer::timeout, this, &PreviewControl::checkPulse);
+    m_pulseCheck.start();
     m_loadLimit.setObjectName(QStringLiteral("PreviewLoadLimit"));
     m_loadLimit.setSingleShot(true);
     m_loadLimit.setInterval(kLongestLoadMs);
@@ -244,7 +264,47 @@ void PreviewControl::tickWritten(quint64 write)
 
 void PreviewControl::textChanged()
 {
+    m_pulse.textChanged(m_clock.elapsed());
     m_sync->textChanged();
+}
+
+void PreviewControl::checkPulse()
+{
+    const qint64 now = m_clock.elapsed();
+    if (m_pulse.silent(now)) {
+        // A page this small is shown in far less time; a bigger one may just
+        // be slow, and the user decides with "ОБновить".
+        if (m_pulse.hung(now) && m_form.Text1->document()->characterCount() <= kLargestPageRestartedByItself)
+            restartPage(kRestartedNote);
+        else if (!m_silenceNoted)
+            m_form.note(kSilentNote);
+        m_silenceNoted = true;
+        return;
+    }
+    if (m_pulse.waitsForAnswer())
+        return;
+    m_pulse.asked();
+    m_form.WebBrowser1->page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                                              [this, alive = QPointer<PreviewControl>(this)](const QVariant &) {
+                                                  if (alive)
+                                                      pageAnswered();
+                                              });
+}
+
+void PreviewControl::pageAnswered()
+{
+    m_pulse.alive(m_clock.elapsed());
+    if (std::exchange(m_silenceNoted, false))
+        m_form.withdrawNote(kSilentNote);
+}
+
+void PreviewControl::restartPage(const QString &note)
+{
+    // The page is shown afresh in its new process (renderProcessTerminated).
+    if (!static_cast<PreviewPage *>(m_form.WebBrowser1->page())->endProcess())
+        return;
+    m_restarting = true;
+    m_form.note(note);
 }
 
 void PreviewControl::setFollowCaret(bool on)
@@ -296,6 +356,10 @@ void PreviewControl::showOpened(const QString &text)
 
 void PreviewControl::refreshCommand()
 {
+    if (m_pulse.silent(m_clock.elapsed())) {
+        restartPage(QStringLiteral("Просмотр не отвечал и запущен заново."));
+        return;
+    }
     const QString error = write(m_form.sourceText());
     if (!error.isEmpty()) {
         const QString shown = m_file->path().isEmpty() ? previewFilePath(m_form.CurrentFolder) : m_file->path();

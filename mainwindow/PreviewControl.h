@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PreviewPulse.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -82,6 +85,11 @@ private:
     void finishWriting();
     void reload();
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    // Asks the page for a sign of life; ends its process when it hung.
+    void checkPulse();
+    void pageAnswered();
+    // Ends the page's process, saying so; the page is then shown afresh.
+    void restartPage(const QString &note);
     void loadStarted();
     void loadEnded();
     void showErrorPage(const QString &what, const QString &reason);
@@ -100,6 +108,11 @@ private:
     // stop the preview for good: after this long the next tick may go on.
     QTimer m_loadLimit;
     bool m_timerEnabled = false;
+    QElapsedTimer m_clock;
+    PreviewPulse m_pulse;
+    QTimer m_pulseCheck;
+    bool m_silenceNoted = false;
+    bool m_restarting = false;
     int m_interval = 500;
     // The file changed place, or the view shows the editor's error page: the
     // next refresh points the view at the file instead of reloading.

@@ -14,6 +14,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
+#include <csignal>
+
 namespace quillon {
 
 namespace {
@@ -188,6 +190,14 @@ bool PreviewPage::eventFilter(QObject *watched, QEvent *event)
     default: break;
     }
     return QWebEnginePage::eventFilter(watched, event);
+}
+
+bool PreviewPage::endProcess()
+{
+    const qint64 pid = renderProcessPid();
+    if (pid <= 0 || pid == QCoreApplication::applicationPid())
+        return false;
+    return ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
 void PreviewPage::noteUserAction()

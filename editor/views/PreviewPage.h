@@ -86,6 +86,9 @@ public:
     // A click or a key press in the view: the next link or new window it
     // causes, within a moment, counts as the user's own.
     void noteUserAction();
+    // Ends the page's process, when it is one of its own, so that the engine
+    // starts a new one; false when there is none to end.
+    bool endProcess();
 
 signals:
     // A link clicked by the user in the main frame, to another document. The

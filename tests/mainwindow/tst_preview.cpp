@@ -1,5 +1,6 @@
 #include "Links.h"
 #include "PreviewPage.h"
+#include "PreviewPulse.h"
 #include "support/EditorFixture.h"
 #include "support/PageScript.h"
 #include "support/WebTestMain.h"
@@ -565,6 +566,45 @@ private slots:
             evaluate(e.page(), QStringLiteral("document.body ? document.body.innerText : ''")).toString()
                 == QStringLiteral("after"),
             10000);
+    }
+
+    // A script that never ends holds the page's process. Once the user has
+    // mended the text, the preview gets a new process and shows it.
+    void aScriptThatNeverEndsDoesNotStopThePreview()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")), "<p>before</p>\n"));
+        e.openShown(QStringLiteral("a.htm"));
+        e.form->Text1->setPlainText(QStringLiteral("<script>document.title = 'looping'; for (;;) {}</script>"));
+        QTRY_COMPARE_WITH_TIMEOUT(e.page()->title(), QStringLiteral("looping"), 10000);
+        e.form->Text1->setPlainText(QStringLiteral("<title>after</title><p>after</p>"));
+        // The title is asked of the view, which answers even while the page hangs.
+        QTRY_COMPARE_WITH_TIMEOUT(e.page()->title(), QStringLiteral("after"), PreviewPulse::kSilentAfterMs + 15000);
+        QCOMPARE(
+            e.form->statusBar()->currentMessage(),
+            QStringLiteral("Просмотр не отвечал: сценарий страницы, похоже, не кончается. Просмотр запущен заново."));
+    }
+
+    // A big page may only be slow to show: the status area says the preview
+    // does not answer, and "ОБновить" starts it anew.
+    void aSilentBigPageStartsAnewOnRefresh()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")), "<p>before</p>\n"));
+        e.openShown(QStringLiteral("a.htm"));
+        const QString bulk =
+            QStringLiteral("<!--") + QStringLiteral("xx\n").repeated(400 * 1000) + QStringLiteral("-->");
+        e.form->Text1->setPlainText(QStringLiteral("<script>document.title = 'looping'; for (;;) {}</script>") + bulk);
+        QTRY_COMPARE_WITH_TIMEOUT(e.page()->title(), QStringLiteral("looping"), 10000);
+        e.form->Text1->setPlainText(QStringLiteral("<title>after</title>") + bulk);
+        QTRY_COMPARE_WITH_TIMEOUT(e.form->statusBar()->currentMessage(),
+                                  QStringLiteral("Просмотр не отвечает: страница ещё показывается, или её сценарий "
+                                                 "не кончается. «ОБновить» (F5) запустит просмотр заново."),
+                                  PreviewPulse::kSilentAfterMs + 10000);
+        QCOMPARE(e.page()->title(), QStringLiteral("looping"));
+        e.form->refreshCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(e.page()->title(), QStringLiteral("after"), 15000);
+        QCOMPARE(e.form->statusBar()->currentMessage(), QStringLiteral("Просмотр не отвечал и запущен заново."));
     }
 
     void tickDuringALoadWaitsForIt()
