@@ -59,17 +59,23 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
     connect(page, &QWebEnginePage::loadStarted, this, &PreviewControl::loadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &PreviewControl::loadEnded);
     connect(page, &QWebEnginePage::loadingChanged, this, &PreviewControl::onLoadingChanged);
-    // The page's process died: the next tick shows the page afresh, or at
-    // once when the editor ended it.
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        m_pulse.alive(m_clock.elapsed());
-        m_silenceNoted = false;
-        loadEnded();
-        m_navigateNext = true;
-        m_form.PreviewPending = true;
-        if (std::exchange(m_restarting, false))
-            QMetaObject::invokeMethod(this, &PreviewControl::showAfresh, Qt::QueuedConnection);
-    });
+    // The page's process ended: the editor shows the page afresh at once when
+    // it ended it. Otherwise it waits for the next change: a page that made
+    // its process crash (a script that took all memory) would only crash it
+    // again, and again.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                m_pulse.alive(m_clock.elapsed());
+                m_silenceNoted = false;
+                loadEnded();
+                m_navigateNext = true;
+                if (std::exchange(m_restarting, false))
+                    QMetaObject::invokeMethod(this, &PreviewControl::showAfresh, Qt::QueuedConnection);
+                else if (status != QWebEnginePage::NormalTerminationStatus)
+                    m_form.note(QStringLiteral("Просмотр аварийно завершился (возможно, сценарию страницы не хватило "
+                                               "памяти). Он покажет страницу, когда текст изменится, или по "
+                                               "«ОБновить» (F5)."));
+            });
     m_clock.start();
     m_pulseCheck.setInterval(kPulseCheckMs);
     connect(&m_pulseCheck, &QTimer::timeout, this, &PreviewControl::checkPulse);
@@ -281,21 +287,18 @@ void PreviewControl::checkPulse()
         m_silenceNoted = true;
         return;
     }
+    if (std::exchange(m_silenceNoted, false))
+        m_form.withdrawNote(kSilentNote);
     if (m_pulse.waitsForAnswer())
         return;
     m_pulse.asked();
+    // The answer may come while the window is being destroyed (the page
+    // answers what it was asked as it goes): it touches nothing but the pulse.
     m_form.WebBrowser1->page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
                                               [this, alive = QPointer<PreviewControl>(this)](const QVariant &) {
                                                   if (alive)
-                                                      pageAnswered();
+                                                      m_pulse.alive(m_clock.elapsed());
                                               });
-}
-
-void PreviewControl::pageAnswered()
-{
-    m_pulse.alive(m_clock.elapsed());
-    if (std::exchange(m_silenceNoted, false))
-        m_form.withdrawNote(kSilentNote);
 }
 
 void PreviewControl::restartPage(const QString &note)

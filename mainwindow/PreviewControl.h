@@ -87,7 +87,6 @@ private:
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     // Asks the page for a sign of life; ends its process when it hung.
     void checkPulse();
-    void pageAnswered();
     // Ends the page's process, saying so; the page is then shown afresh.
     void restartPage(const QString &note);
     void loadStarted();

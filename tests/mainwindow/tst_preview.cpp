@@ -607,6 +607,43 @@ private slots:
         QCOMPARE(e.form->statusBar()->currentMessage(), QStringLiteral("Просмотр не отвечал и запущен заново."));
     }
 
+    // The page answers what it was asked as the window goes; the window
+    // closes all the same while the page is silent.
+    void windowClosesWhileThePageIsSilent()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")),
+                         "<p>before</p><script>document.title = 'looping'; for (;;) {}</script>\n"));
+        QVERIFY(e.open(e.path(QStringLiteral("a.htm"))));
+        QTRY_COMPARE_WITH_TIMEOUT(e.page()->title(), QStringLiteral("looping"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            e.form->statusBar()->currentMessage().startsWith(QStringLiteral("Просмотр не отвечает")),
+            PreviewPulse::kSilentAfterMs + 10000);
+        e.form.reset();
+    }
+
+    // A page whose script makes the page's process crash would only crash it
+    // again: the preview waits for the next change, and says so.
+    void aCrashedPreviewWaitsForTheNextChange()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")), "<p>before</p>\n"));
+        e.openShown(QStringLiteral("a.htm"));
+        QSignalSpy started(e.page(), &QWebEnginePage::loadStarted);
+        emit e.page()->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 11);
+        QVERIFY(e.form->statusBar()->currentMessage().startsWith(QStringLiteral("Просмотр аварийно завершился")));
+        for (int tick = 0; tick < 3; ++tick)
+            e.form->UpdatePreview();
+        QVERIFY(!e.form->PreviewPending);
+        QCOMPARE(started.size(), 0);
+        e.form->Text1->setPlainText(QStringLiteral("<p>after</p>"));
+        QTRY_VERIFY_WITH_TIMEOUT((e.form->UpdatePreview(), !e.form->PreviewPending), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluate(e.page(), QStringLiteral("document.body ? document.body.innerText : ''")).toString()
+                == QStringLiteral("after"),
+            10000);
+    }
+
     void tickDuringALoadWaitsForIt()
     {
         Editor e;
