@@ -75,7 +75,13 @@ Form1::Form1(Host &host, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The preview's page goes before the objects that listen to it, answering
+    // what it was still asked: none of it may reach a window half gone.
+    m_preview->releasePage();
+    disconnect(WebBrowser1, nullptr, m_comforts, nullptr);
+}
 
 void Form1::createControls()
 {

@@ -119,6 +119,13 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
 
 PreviewControl::~PreviewControl() = default;
 
+void PreviewControl::releasePage()
+{
+    m_pulseCheck.stop();
+    m_form.WebBrowser1->page()->disconnect(this);
+    m_sync->releasePage();
+}
+
 void PreviewControl::moveTo(const QString &folder, const QString &documentPath)
 {
     finishWriting();

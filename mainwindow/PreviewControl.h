@@ -32,6 +32,10 @@ public:
     PreviewControl(Form1 &form, Host &host);
     ~PreviewControl() override;
 
+    // The window closes: nothing the page does or answers as it goes reaches
+    // the window any more.
+    void releasePage();
+
     // The preview file: chosen for a folder, written, deleted.
     void moveTo(const QString &folder, const QString &documentPath);
     QString write(const QString &text);

@@ -390,9 +390,20 @@ void PreviewSync::tryPatch()
                           });
 }
 
+void PreviewSync::releasePage()
+{
+    if (m_page)
+        m_page->disconnect(this);
+    m_page = nullptr;
+    m_reload = nullptr;
+}
+
 void PreviewSync::patchDone(bool ok, std::shared_ptr<const PageMap> next, const QString &text)
 {
     m_patching = false;
+    // The page answered as it went (releasePage()).
+    if (!m_page)
+        return;
     if (ok) {
         m_lastWay = Way::Patch;
         m_shownText = text;

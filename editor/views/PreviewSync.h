@@ -51,6 +51,9 @@ public:
     PreviewSync(QWebEnginePage *page, std::function<void()> wantText, QObject *parent = nullptr);
     ~PreviewSync() override;
 
+    // The window closes: nothing the page does or answers as it goes reaches
+    // the editor any more.
+    void releasePage();
     // The source text changed.
     void textChanged();
     // The source text as it is now, as asked for.

@@ -1,3 +1,4 @@
+#include "PageMapBuilder.h"
 #include "PreviewSync.h"
 #include "SoftBreaks.h"
 #include "SourceEdit.h"
@@ -136,6 +137,24 @@ private slots:
                                                        "document.createElement('section'));</script></body>"))}
             << false;
     }
+    // A patch the page never answered: the window closes all the same.
+    void windowClosesWithAPatchUnanswered()
+    {
+        Editor e;
+        const QString hang = QStringLiteral(
+            "<script>setTimeout(function () { document.title = 'looping'; for (;;) {} }, 300);</script>");
+        QVERIFY(e.load(QStringLiteral("<p>one</p>") + hang));
+        QTRY_COMPARE_WITH_TIMEOUT(e.page()->title(), QStringLiteral("looping"), 10000);
+        const QString edited = QStringLiteral("<p>one and two</p>") + hang;
+        e.form->Text1->setPlainText(edited);
+        e.form->UpdatePreview();
+        // The patch goes to the page as soon as the changed text is mapped.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            e.sync()->builder().current() && e.sync()->builder().current()->textLength() == edited.size(), 10000);
+        QVERIFY(e.sync()->busy());
+        e.form.reset();
+    }
+
     void patchedLikeReloaded()
     {
         QFETCH(QString, before);
