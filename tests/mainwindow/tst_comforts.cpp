@@ -377,6 +377,9 @@ private slots:
             page += QStringLiteral("<p class=\"a\">текст &amp; x</p>\n");
         e.setPage(page, 0);
         auto onScreen = [box] {
+            // Another test's window may have come over this one meanwhile;
+            // the retries give the box time to draw what it uncovers.
+            box->window()->raise();
             const QPoint at = box->viewport()->mapTo(box->window(), QPoint(0, 0));
             return box->screen()
                 ->grabWindow(box->window()->winId(), at.x(), at.y(), box->viewport()->width(),
