@@ -50,4 +50,22 @@ void BM_PageMapAfterKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_PageMapAfterKeystroke)->Arg(1000)->Arg(10000)->Arg(17000)->Unit(benchmark::kMillisecond);
 
+// Mapping a page of divs left open, as a page from elsewhere may be: up to the
+// depth the browser nests, the parse; beyond it, only the look at the tags
+// that finds the page too deep (the parse's time grows with the square of the
+// depth). Counter `nodes`: 0 for a page found too deep. Argument: the number
+// of divs.
+void BM_PageMapDeepNesting(benchmark::State &state)
+{
+    const QString text = QStringLiteral("<!DOCTYPE html><body>") + QStringLiteral("<div>x").repeated(state.range(0));
+    size_t nodes = 0;
+    for (auto _ : state) {
+        const PageMap map(text);
+        nodes = map.nodes().size();
+        benchmark::DoNotOptimize(nodes);
+    }
+    state.counters["nodes"] = double(nodes);
+}
+BENCHMARK(BM_PageMapDeepNesting)->Arg(500)->Arg(40000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "MarkupCheck.h"
 
 #include "HtmlTags.h"
+#include "Nesting.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -217,6 +218,11 @@ public:
 
     QList<MarkupProblem> run(const QByteArray &encoding, const StopCheck &stop)
     {
+        if (m_map.tooDeepAt() >= 0) {
+            add(Kind::TooDeep, m_map.tooDeepAt(), tokenEnd(m_text, m_map.tooDeepAt()),
+                {QString::number(kDeepestNesting)});
+            return m_found;
+        }
         for (int i = 0; i < int(m_nodes.size()); ++i) {
             if (timeToStop(i, stop))
                 return m_found;
@@ -620,6 +626,10 @@ QString problemText(MarkupProblem::Kind kind)
     case Kind::IgnoredTag: return QStringLiteral("Тег <%1> здесь не на своём месте: браузер его пропустил.");
     case Kind::Rearranged:
         return QStringLiteral("Разметка здесь нарушает правила HTML: браузер перестроил элементы по-своему.");
+    case Kind::TooDeep:
+        return QStringLiteral("Здесь элементы вложены глубже %1 уровней (видимо, теги не закрываются): браузер ставит "
+                              "более глубокие рядом, а не внутрь. Остальная разметка такой страницы не проверяется, "
+                              "и просмотр не связан с текстом.");
     case Kind::Doctype:
         return QStringLiteral(
             "Нет объявления <!DOCTYPE html> или оно устарело: браузер покажет страницу в режиме совместимости.");

@@ -23,6 +23,7 @@ struct MarkupProblem {
         StrayEndTag,       // an end tag with nothing to close
         IgnoredTag,        // a start tag out of place, dropped
         Rearranged,        // other markup out of place that the browser rebuilt
+        TooDeep,           // elements nested deeper than the browser nests them
         // How the markup is written.
         Doctype,
         CharacterReference,

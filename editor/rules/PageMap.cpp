@@ -1,5 +1,7 @@
 #include "PageMap.h"
 
+#include "Nesting.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -536,6 +538,9 @@ constexpr qsizetype kLongestTextWithTreeKept = 2'000'000;
 // may show a map a few changes older than the newest.
 constexpr size_t kPiecesKept = 8;
 
+// The root element and the body stand around all of a page's content.
+constexpr int kDepthAroundPage = 2;
+
 quint64 nextMapId()
 {
     static std::atomic<quint64> last{0};
@@ -564,8 +569,11 @@ struct PageMap::Tree {
     }
 };
 
-PageMap::PageMap(const QString &text) : m_textLength(text.size()), m_id(nextMapId())
+PageMap::PageMap(const QString &text)
+    : m_textLength(text.size()), m_tooDeepAt(deeperThan(text, kDepthAroundPage)), m_id(nextMapId())
 {
+    if (m_tooDeepAt >= 0)
+        return;
     auto tree = std::make_shared<Tree>();
     // The preview file ends the text with a line end, which the engine puts in the body.
     tree->utf8 = text.toUtf8();
@@ -649,9 +657,15 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
     // in the whole page, while alone the parser does not always report it.
     const qsizetype newLength = old.end + shift - old.start;
     QSet<QString> around;
-    for (int i = old.parent; i >= 0; i = O[size_t(i)].parent)
+    int depthAround = 0;
+    for (int i = old.parent; i >= 0; i = O[size_t(i)].parent) {
         around.insert(O[size_t(i)].name);
+        ++depthAround;
+    }
     const QStringView piece = QStringView(text).mid(old.start, newLength);
+    // Nested too deep, the whole page is not parsed at all.
+    if (deeperThan(piece, depthAround) >= 0)
+        return nullptr;
     for (qsizetype at = piece.indexOf(u"</"); at >= 0; at = piece.indexOf(u"</", at + 2)) {
         qsizetype nameEnd = at + 2;
         while (nameEnd < piece.size() && !piece[nameEnd].isSpace() && piece[nameEnd] != u'/' && piece[nameEnd] != u'>')

@@ -116,6 +116,11 @@ private slots:
             << ExpectedList{{K::Doctype, QStringLiteral("<html>")}};
         QTest::newRow("unclosed comment") << page(QStringLiteral("<p>x</p><!-- забыт конец")) << utf8
                                           << ExpectedList{{K::UnfinishedAtEnd, QStringLiteral("<!--")}};
+        // Nothing else is told of such a page: it is not parsed.
+        QTest::newRow("nested too deep") << page(QStringLiteral("<p>a&nbsp b</p>")
+                                                 + QStringLiteral("<div>").repeated(510)
+                                                 + QStringLiteral("<div class=deep>"))
+                                         << utf8 << ExpectedList{{K::TooDeep, QStringLiteral("<div class=deep>")}};
     }
     void brokenPages()
     {

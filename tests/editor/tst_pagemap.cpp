@@ -1,3 +1,4 @@
+#include "Nesting.h"
 #include "PageMap.h"
 #include "PageMapBuilder.h"
 #include "support/BuilderWithTextAtHand.h"
@@ -174,6 +175,10 @@ private slots:
         QTest::newRow("element moved out of a table")
             << fostered << QString(fostered).replace("moved", "moved too") << false;
         QTest::newRow("bold left open") << page << edited("one <b>bold</b>", "one <b>bold") << false;
+        QTest::newRow("nested deeper than the browser nests")
+            << page
+            << edited("bold", "bold" + QStringLiteral("<i>").repeated(600) + QStringLiteral("</i>").repeated(600))
+            << false;
         QTest::newRow("second body tag after the change")
             << edited("<!-- note -->", "<body class=late>")
             << edited("<!-- note -->", "<body class=late>").replace("one", "once") << false;
@@ -277,6 +282,68 @@ private slots:
         QVERIFY(updated);
         QCOMPARE(updated->nodeJson(updated->remadeNode()), QByteArray("[\"p\",0,[],\"the last\"]"));
         QVERIFY(updated->nodeJson(updated->nodeAt({1, 0})).isEmpty());
+    }
+
+    // Where the browser stops nesting, told from the tags alone. With the root
+    // element and the body around, the 511th element left open is the 513th level.
+    void nestingTooDeep_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("around");
+        QTest::addColumn<QString>("tooDeepAt");
+        auto times = [](const char *markup, int n) { return QString::fromLatin1(markup).repeated(n); };
+        const QString never;
+        QTest::newRow("closed elements") << times("<div><p>a</p></div>", 2000) << 2 << never;
+        QTest::newRow("divs left open") << times("<div>", 510) + "<div id=x>" << 2 << "<div id=x>";
+        QTest::newRow("just within") << times("<div>", 510) << 2 << never;
+        QTest::newRow("upper case") << times("<DIV>", 510) + "<Div id=x>" << 2 << "<Div id=x>";
+        QTest::newRow("bold left open") << times("<b>", 510) + "<b id=x>" << 2 << "<b id=x>";
+        QTest::newRow("over several lines") << times("<div>\n", 510) + "<div id=x>" << 2 << "<div id=x>";
+        QTest::newRow("quoted > in an attribute")
+            << times("<div title=\"a>b\">", 510) + "<div id=x>" << 2 << "<div id=x>";
+        QTest::newRow("what stands around counts") << times("<div>", 10) + "<div id=x>" << 502 << "<div id=x>";
+        QTest::newRow("paragraphs left open") << times("<p>text", 2000) << 2 << never;
+        QTest::newRow("list items left open") << "<ul>" + times("<li>a", 2000) << 2 << never;
+        QTest::newRow("definitions left open") << "<dl>" + times("<dt>a<dd>b", 1000) << 2 << never;
+        QTest::newRow("rows and cells left open") << "<table>" + times("<tr><td>a<td>b", 1000) << 2 << never;
+        QTest::newRow("options left open") << "<select>" + times("<option>a", 2000) << 2 << never;
+        QTest::newRow("links left open") << times("<a href=x>a", 2000) << 2 << never;
+        QTest::newRow("headings left open") << times("<h2>a<h3>b", 1000) << 2 << never;
+        QTest::newRow("lists in items nest") << times("<ul><li>", 255) + "<ul id=x>" << 2 << "<ul id=x>";
+        QTest::newRow("tables in cells nest") << times("<table><tr><td>", 170) + "<table id=x>" << 2 << "<table id=x>";
+        QTest::newRow("an end tag closes what is open inside") << times("<div><span><i>text</div>", 2000) << 2 << never;
+        QTest::newRow("empty and self-closed elements")
+            << times("<br><img src=a><input>", 1000) + times("<x/>", 1000) << 2 << never;
+        QTest::newRow("tags in a comment") << "<!--" + times("<div>", 1000) + "-->" << 2 << never;
+        QTest::newRow("tags in a script") << "<script>s = '" + times("<div>", 1000) + "';</script>" << 2 << never;
+        QTest::newRow("tags in a text field") << "<textarea>" + times("<div>", 1000) + "</textarea>" << 2 << never;
+    }
+    void nestingTooDeep()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, around);
+        QFETCH(QString, tooDeepAt);
+        QCOMPARE(deeperThan(text, around), tooDeepAt.isEmpty() ? -1 : text.indexOf(tooDeepAt));
+    }
+
+    // A page nested deeper than the browser nests is not parsed: the parser's
+    // time grows with the square of the depth, and the browser builds such a
+    // page otherwise. Its map has nothing to patch or point at.
+    void tooDeepPageIsNotParsed()
+    {
+        const QString shallow = QStringLiteral("<!DOCTYPE html><body><p>x</p>");
+        const QString deep = QStringLiteral("<!DOCTYPE html><body>") + QStringLiteral("<div>").repeated(20000)
+                             + QStringLiteral("<p>x</p>");
+        const PageMap shallowMap(shallow);
+        QCOMPARE(shallowMap.tooDeepAt(), -1);
+        const PageMap deepMap(deep);
+        QCOMPARE(deepMap.tooDeepAt(), deep.indexOf(QStringLiteral("<div>")) + 510 * 5);
+        QVERIFY(deepMap.nodes().empty());
+        QVERIFY(deepMap.pathAt(deep.size() - 3).isEmpty());
+        QCOMPARE(deepMap.startOf({1, 0}), -1);
+        PreviewPatch patch;
+        QVERIFY(!planPatch(shallow, shallowMap, deep, deepMap, patch));
+        QVERIFY(!planPatch(deep, deepMap, shallow, shallowMap, patch));
     }
 
     void nodeContent()
