@@ -99,4 +99,23 @@ void BM_MarkupCheck(benchmark::State &state)
 }
 BENCHMARK(BM_MarkupCheck)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Checking a page whose list repeats one id in every item, after a megabyte of
+// other text, as a generated page may: each duplicate's message names the line
+// of the first. The check alone, on the map made beforehand. Argument: the
+// number of items.
+void BM_CheckDuplicateIds(benchmark::State &state)
+{
+    const QString text = QStringLiteral("<!DOCTYPE html><html><head><title>t</title></head><body>\n")
+                         + QStringLiteral("<p>a line of text before the list</p>\n").repeated(30000)
+                         + QStringLiteral("<div id=\"item\">x</div>\n").repeated(int(state.range(0)));
+    const PageMap map(text);
+    qsizetype problems = 0;
+    for (auto _ : state) {
+        problems = markupProblems(text, map, "UTF-8").size();
+        benchmark::DoNotOptimize(problems);
+    }
+    state.counters["problems"] = double(problems);
+}
+BENCHMARK(BM_CheckDuplicateIds)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 } // namespace

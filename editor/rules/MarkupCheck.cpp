@@ -182,10 +182,26 @@ QString tagNameAt(const QString &text, qsizetype position, bool endTag)
     return i > first && text[first].isLetter() ? text.mid(first, i - first).toLower() : QString();
 }
 
-qsizetype lineOf(const QString &text, qsizetype position)
-{
-    return text.left(position).count(QLatin1Char('\n')) + 1;
-}
+// Line numbers of positions in a text; the lines are found once, when first asked
+// for, so that a page with thousands of duplicates goes over its text once.
+class LineNumbers {
+public:
+    explicit LineNumbers(const QString &text) : m_text(text) {}
+    qsizetype lineOf(qsizetype position)
+    {
+        if (m_starts.empty()) {
+            m_starts.push_back(0);
+            for (qsizetype at = m_text.indexOf(QLatin1Char('\n')); at >= 0;
+                 at = m_text.indexOf(QLatin1Char('\n'), at + 1))
+                m_starts.push_back(at + 1);
+        }
+        return std::upper_bound(m_starts.begin(), m_starts.end(), position) - m_starts.begin();
+    }
+
+private:
+    const QString &m_text;
+    std::vector<qsizetype> m_starts;
+};
 
 // Whether a check at its node-th node should end: asked once every few
 // thousand nodes, not for each.
@@ -196,7 +212,7 @@ bool timeToStop(int node, const StopCheck &stop)
 
 class Checker {
 public:
-    Checker(const QString &text, const PageMap &map) : m_text(text), m_map(map), m_nodes(map.nodes())
+    Checker(const QString &text, const PageMap &map) : m_text(text), m_lines(text), m_map(map), m_nodes(map.nodes())
     {
         m_previous.assign(m_nodes.size(), -1);
         std::vector<int> lastChild(m_nodes.size(), -1);
@@ -377,7 +393,7 @@ private:
             return;
         }
         add(Kind::DuplicateId, attribute.start, attribute.end,
-            {attribute.value, QString::number(lineOf(m_text, *first))}, i);
+            {attribute.value, QString::number(m_lines.lineOf(*first))}, i);
     }
 
     void charset(const PageAttribute &attribute, const QByteArray &encoding)
@@ -497,6 +513,7 @@ private:
     }
 
     const QString &m_text;
+    LineNumbers m_lines;
     const PageMap &m_map;
     const std::vector<PageNode> &m_nodes;
     // The sibling before each node, -1 for a first child; the first table among the siblings after it.

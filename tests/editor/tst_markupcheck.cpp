@@ -157,6 +157,22 @@ private slots:
         QVERIFY2(wrongCase->message.contains(QStringLiteral("«pics/Photo.JPG»")), qPrintable(wrongCase->message));
     }
 
+    // Each duplicate names the line of the id's first element.
+    void duplicateIdsNameTheFirstOnesLine()
+    {
+        const QString text = page(QStringLiteral(
+            "<p id=\"a\">1</p>\n\n<p id=\"a\">2</p>\n<p\nid=\"b\">3</p><p id=\"b\">4 <i id=\"a\">5</i></p>"));
+        QStringList messages;
+        for (const MarkupProblem &p : markupProblems(text, PageMap(text), "UTF-8")) {
+            if (p.kind == MarkupProblem::DuplicateId)
+                messages << p.message;
+        }
+        QCOMPARE(messages,
+                 QStringList({QStringLiteral("id «a» уже есть на странице (строка 4): у каждого элемента свой id."),
+                              QStringLiteral("id «b» уже есть на странице (строка 8): у каждого элемента свой id."),
+                              QStringLiteral("id «a» уже есть на странице (строка 4): у каждого элемента свой id.")}));
+    }
+
     void everyKindHasItsOwnRussianText()
     {
         QSet<QString> texts;
