@@ -312,8 +312,18 @@ private slots:
         QTest::newRow("lists in items nest") << times("<ul><li>", 255) + "<ul id=x>" << 2 << "<ul id=x>";
         QTest::newRow("tables in cells nest") << times("<table><tr><td>", 170) + "<table id=x>" << 2 << "<table id=x>";
         QTest::newRow("an end tag closes what is open inside") << times("<div><span><i>text</div>", 2000) << 2 << never;
-        QTest::newRow("empty and self-closed elements")
-            << times("<br><img src=a><input>", 1000) + times("<x/>", 1000) << 2 << never;
+        QTest::newRow("empty elements") << times("<br><img src=a><input>", 1000) << 2 << never;
+        QTest::newRow("self-closed in a picture") << "<svg>" + times("<path d=x/>", 1000) << 2 << never;
+        QTest::newRow("self-closed elsewhere stay open") << times("<x/>", 510) + "<x id=x/>" << 2 << "<x id=x/>";
+        QTest::newRow("tables left open") << times("<table><div>f</div>", 1000) << 2 << never;
+        QTest::newRow("selects left open") << times("<select><option>a", 1000) << 2 << never;
+        QString reopened;
+        for (int i = 0; i < 600; ++i)
+            reopened += QStringLiteral("<font color=#%1>x<p>y%1").arg(i, 6, 10, QLatin1Char('0'));
+        QTest::newRow("formatting opened again in each paragraph") << reopened << 2 << "<font color=#000509>";
+        QTest::newRow("like formatting opened again three times at most")
+            << times("<font color=red>x<p>y", 2000) << 2 << never;
+        QTest::newRow("formatting closed by its cell") << "<table><tr>" + reopened.replace("<p>", "<td>") << 2 << never;
         QTest::newRow("tags in a comment") << "<!--" + times("<div>", 1000) + "-->" << 2 << never;
         QTest::newRow("tags in a script") << "<script>s = '" + times("<div>", 1000) + "';</script>" << 2 << never;
         QTest::newRow("tags in a text field") << "<textarea>" + times("<div>", 1000) + "</textarea>" << 2 << never;
