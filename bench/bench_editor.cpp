@@ -470,6 +470,33 @@ void BM_OpenOneLinePage(benchmark::State &state)
 }
 BENCHMARK(BM_OpenOneLinePage)->Arg(7300)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Opening a page saved from the web with a picture written into it (a data
+// address of that many kilobytes: a long run without tags), until the window
+// shows its text. Argument: the picture's size in kilobytes.
+void BM_OpenPageWithPictureInside(benchmark::State &state)
+{
+    const QByteArray bytes = "<!DOCTYPE html><html><head><title>t</title></head><body><p>Текст</p>"
+                             "<img alt=\"\" src=\"data:image/png;base64,"
+                             + QByteArray(state.range(0) * 1000, 'A') + "\"></body></html>\n";
+    Editor editor;
+    const QString path = editor.path(QStringLiteral("page.htm"));
+    if (!editor.ready || !writeFile(path, bytes)) {
+        state.SkipWithError("the editor did not start or the page was not written");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!editor.open(path, false)) {
+            state.SkipWithError("the page did not open");
+            return;
+        }
+        QCoreApplication::processEvents();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_OpenPageWithPictureInside)->Arg(7000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // One keystroke in a page that is one long line, handled and drawn. Arguments:
 // the page size in kilobytes; where the caret stands (0 start, 1 middle, 2 end).
 void BM_KeystrokeInOneLinePage(benchmark::State &state)

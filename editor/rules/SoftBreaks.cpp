@@ -28,9 +28,11 @@ void setContinues(const QTextBlock &block, bool continues)
 // (never between the halves of a surrogate pair).
 qsizetype pieceEnd(const QString &text, qsizetype at, int longest, int piece)
 {
-    const qsizetype tagEnd = text.indexOf(QLatin1Char('>'), at + piece - 1);
-    if (tagEnd >= 0 && tagEnd + 1 - at <= longest)
-        return tagEnd + 1;
+    // Looked for only as far as a piece may reach: a long run without tags (a
+    // picture written into the page) would be searched to its end for every piece.
+    const qsizetype tagEnd = QStringView(text).mid(at + piece - 1, longest - piece + 1).indexOf(QLatin1Char('>'));
+    if (tagEnd >= 0)
+        return at + piece + tagEnd;
     qsizetype end = at + piece;
     if (text.at(end - 1).isHighSurrogate())
         --end;

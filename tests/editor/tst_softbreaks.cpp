@@ -47,6 +47,10 @@ private slots:
             << QStringLiteral("<a>xx<b>yy<c>zz<d>") << QStringList{"<a>xx<b>", "+yy<c>", "+zz<d>"};
         QTest::newRow("no tag end near: a piece of fixed length")
             << QStringLiteral("abcdefghijklmn") << QStringList{"abcde", "+fghij", "+klmn"};
+        QTest::newRow("tag end at the edge of reach")
+            << QStringLiteral("abcdefg>ijklmnopq") << QStringList{"abcdefg>", "+ijklm", "+nopq"};
+        QTest::newRow("tag end just out of reach")
+            << QStringLiteral("abcdefgh>ijklmnopq") << QStringList{"abcde", "+fgh>i", "+jklmnopq"};
         QTest::newRow("never between the halves of a pair")
             << QStringLiteral("abcd\U0001F600fghijklmn")
             << QStringList{"abcd", QStringLiteral("+\U0001F600fgh"), "+ijklmn"};
