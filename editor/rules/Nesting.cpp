@@ -346,6 +346,8 @@ public:
             return true;
         if (info.role == Role::PlainText)
             return depth() < m_room;
+        if (!openImpliedTableParts(info))
+            return false;
         if (info.traits & Formatting)
             return openFormatting(name, tag, info);
         if (!open(name, info, -1))
@@ -357,21 +359,8 @@ public:
 
     void end(QStringView name, const NameInfo &info)
     {
-        if (info.traits & Formatting) {
-            for (qsizetype i = m_formatting.size() - 1; i >= 0 && !m_formatting[i].boundary; --i) {
-                if (!sameName(m_formatting[i].name, name))
-                    continue;
-                const int id = m_formatting[i].id;
-                m_formatting.removeAt(i);
-                for (qsizetype e = m_open.size() - 1; e >= 0; --e) {
-                    if (m_open[e].formatting == id) {
-                        closeFrom(e);
-                        break;
-                    }
-                }
-                return;
-            }
-        }
+        if ((info.traits & Formatting) && closeFormatting(name))
+            return;
         for (qsizetype e = m_open.size() - 1; e >= 0; --e) {
             if (sameName(m_open[e].name, name)) {
                 closeFrom(e);
@@ -436,6 +425,11 @@ private:
             closeFrom(m_open.size() - 1);
             return;
         }
+        // A link left open is closed before the next one, and not opened again inside it.
+        if (info.group == Link || info.group == NoBreak) {
+            closeFormatting(QLatin1String(info.name));
+            return;
+        }
         if (info.group == NoGroup)
             return;
         for (qsizetype e = m_open.size() - 1; e >= 0; --e) {
@@ -446,13 +440,85 @@ private:
             if (m_open[e].info->container & kLivesIn[size_t(info.group)])
                 break;
         }
-        // A link left open is not opened again inside the next one.
-        if (info.group == Link || info.group == NoBreak) {
-            for (qsizetype f = m_formatting.size() - 1; f >= 0 && !m_formatting[f].boundary; --f) {
-                if (m_formatting[f].name.compare(QLatin1String(info.name), Qt::CaseInsensitive) == 0)
-                    m_formatting.removeAt(f);
+    }
+
+    // A row or a cell written without the parts of a table around it gets
+    // them, as in the browser: a body, and a row around a cell.
+    bool openImpliedTableParts(const NameInfo &info)
+    {
+        if (info.group != Row && info.group != Cell)
+            return true;
+        qsizetype e = m_open.size() - 1;
+        while (e >= 0 && m_open[e].info->group != Row && m_open[e].info->group != TableSection
+               && m_open[e].info->group != Table)
+            --e;
+        if (e < 0)
+            return true;
+        const Group around = m_open[e].info->group;
+        if (around == Table && !open(u"tbody", infoOf(u"tbody"), -1))
+            return false;
+        return info.group != Cell || around == Row || open(u"tr", infoOf(u"tr"), -1);
+    }
+
+    static bool isSpecial(const NameInfo &info)
+    {
+        return (info.traits & (Block | Boundary)) || info.group == Button || info.group == Select;
+    }
+
+    bool listed(int formatting) const
+    {
+        return formatting >= 0 && std::any_of(m_formatting.begin(), m_formatting.end(), [formatting](const auto &f) {
+                   return f.id == formatting;
+               });
+    }
+
+    // The end of the formatting element named name that is listed last, if any
+    // is: it leaves the list, and the stack as the browser's adoption of the
+    // elements inside it leaves it.
+    template<typename Name>
+    bool closeFormatting(Name name)
+    {
+        for (qsizetype f = m_formatting.size() - 1; f >= 0 && !m_formatting[f].boundary; --f) {
+            if (m_formatting[f].name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            const int id = m_formatting[f].id;
+            m_formatting.removeAt(f);
+            for (qsizetype e = m_open.size() - 1; e >= 0; --e) {
+                if (m_open[e].formatting == id) {
+                    adopt(e);
+                    break;
+                }
             }
+            return true;
         }
+        return false;
+    }
+
+    // Closes the formatting element at index. Blocks opened inside it stay
+    // open, the formatting still listed between them stays as its copies, and
+    // what stands after the last block closes; without a block inside, all
+    // inside closes with it.
+    void adopt(qsizetype index)
+    {
+        qsizetype lastBlock = -1;
+        for (qsizetype e = index + 1; e < m_open.size(); ++e) {
+            if (isSpecial(*m_open[e].info))
+                lastBlock = e;
+        }
+        if (lastBlock < 0) {
+            closeFrom(index);
+            return;
+        }
+        closeFrom(lastBlock + 1);
+        QList<Element> kept;
+        for (qsizetype e = index + 1; e <= lastBlock; ++e) {
+            if (isSpecial(*m_open[e].info) || listed(m_open[e].formatting))
+                kept.append(m_open[e]);
+            else
+                m_foreign -= (m_open[e].info->traits & Foreign) ? 1 : 0;
+        }
+        m_open.resize(index);
+        m_open.append(kept);
     }
 
     bool openFormatting(QStringView name, QStringView tag, const NameInfo &info)

@@ -310,7 +310,12 @@ private slots:
         QTest::newRow("links left open") << times("<a href=x>a", 2000) << 2 << never;
         QTest::newRow("headings left open") << times("<h2>a<h3>b", 1000) << 2 << never;
         QTest::newRow("lists in items nest") << times("<ul><li>", 255) + "<ul id=x>" << 2 << "<ul id=x>";
-        QTest::newRow("tables in cells nest") << times("<table><tr><td>", 170) + "<table id=x>" << 2 << "<table id=x>";
+        // Rows get the table's body around them, as in the browser.
+        QTest::newRow("tables in cells nest") << times("<table><tr><td>", 127) + "<table><tr id=x>" << 2 << "<tr id=x>";
+        QTest::newRow("divs left open in links") << times("<a><div>x", 509) + "<a><div id=x>" << 2 << "<div id=x>";
+        QTest::newRow("divs left open in bold closed around them")
+            << times("<b><div>x</b>", 509) + "<b><div id=x>" << 2 << "<div id=x>";
+        QTest::newRow("paragraphs closed with the bold around them") << times("<b><p>x</b>", 2000) << 2 << never;
         QTest::newRow("an end tag closes what is open inside") << times("<div><span><i>text</div>", 2000) << 2 << never;
         QTest::newRow("empty elements") << times("<br><img src=a><input>", 1000) << 2 << never;
         QTest::newRow("self-closed in a picture") << "<svg>" + times("<path d=x/>", 1000) << 2 << never;
