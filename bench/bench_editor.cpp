@@ -443,11 +443,9 @@ void BM_KeystrokeAtEndOfPage(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeAtEndOfPage)->Arg(17000)->Unit(benchmark::kMicrosecond);
 
-// Opening a page that is one long line, until the window shows its text.
-// Argument: the page size in kilobytes.
-void BM_OpenOneLinePage(benchmark::State &state)
+// Opening the page of bytes, each iteration until the window shows its text.
+void timeOpening(benchmark::State &state, const QByteArray &bytes)
 {
-    const QByteArray bytes = generateOneLinePage(state.range(0) * 1000);
     Editor editor;
     const QString path = editor.path(QStringLiteral("page.htm"));
     if (!editor.ready || !writeFile(path, bytes)) {
@@ -468,32 +466,22 @@ void BM_OpenOneLinePage(benchmark::State &state)
     state.counters["MB"] = bytes.size() / 1e6;
     state.counters["peak_MiB"] = memory.growthMiB();
 }
+
+// Opening a page that is one long line. Argument: the page size in kilobytes.
+void BM_OpenOneLinePage(benchmark::State &state)
+{
+    timeOpening(state, generateOneLinePage(state.range(0) * 1000));
+}
 BENCHMARK(BM_OpenOneLinePage)->Arg(7300)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Opening a page saved from the web with a picture written into it (a data
-// address of that many kilobytes: a long run without tags), until the window
-// shows its text. Argument: the picture's size in kilobytes.
+// address of that many kilobytes: a long run without tags). Argument: the
+// picture's size in kilobytes.
 void BM_OpenPageWithPictureInside(benchmark::State &state)
 {
-    const QByteArray bytes = "<!DOCTYPE html><html><head><title>t</title></head><body><p>Текст</p>"
-                             "<img alt=\"\" src=\"data:image/png;base64,"
-                             + QByteArray(state.range(0) * 1000, 'A') + "\"></body></html>\n";
-    Editor editor;
-    const QString path = editor.path(QStringLiteral("page.htm"));
-    if (!editor.ready || !writeFile(path, bytes)) {
-        state.SkipWithError("the editor did not start or the page was not written");
-        return;
-    }
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!editor.open(path, false)) {
-            state.SkipWithError("the page did not open");
-            return;
-        }
-        QCoreApplication::processEvents();
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-    }
+    timeOpening(state, "<!DOCTYPE html><html><head><title>t</title></head><body><p>Текст</p>"
+                       "<img alt=\"\" src=\"data:image/png;base64,"
+                           + QByteArray(state.range(0) * 1000, 'A') + "\"></body></html>\n");
 }
 BENCHMARK(BM_OpenPageWithPictureInside)->Arg(7000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -13,10 +13,9 @@ namespace {
 // parsing it and recording where every node stands. Counters: `nodes`, and
 // `peak_MiB` the growth of the peak resident memory while the map is made and
 // held. Argument: the page size in kilobytes.
-void BM_PageMap(benchmark::State &state)
+// Maps text each iteration; counter `nodes`.
+void mapEachIteration(benchmark::State &state, const QString &text)
 {
-    const QString text = decodedText(generatePage(state.range(0) * 1000).bytes);
-    const PeakMemory memory;
     size_t nodes = 0;
     for (auto _ : state) {
         const PageMap map(text);
@@ -24,6 +23,13 @@ void BM_PageMap(benchmark::State &state)
         benchmark::DoNotOptimize(nodes);
     }
     state.counters["nodes"] = double(nodes);
+}
+
+void BM_PageMap(benchmark::State &state)
+{
+    const QString text = decodedText(generatePage(state.range(0) * 1000).bytes);
+    const PeakMemory memory;
+    mapEachIteration(state, text);
     state.counters["peak_MiB"] = memory.growthMiB();
 }
 BENCHMARK(BM_PageMap)->Arg(1000)->Arg(10000)->Arg(17000)->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -57,14 +63,8 @@ BENCHMARK(BM_PageMapAfterKeystroke)->Arg(1000)->Arg(10000)->Arg(17000)->Unit(ben
 // of divs.
 void BM_PageMapDeepNesting(benchmark::State &state)
 {
-    const QString text = QStringLiteral("<!DOCTYPE html><body>") + QStringLiteral("<div>x").repeated(state.range(0));
-    size_t nodes = 0;
-    for (auto _ : state) {
-        const PageMap map(text);
-        nodes = map.nodes().size();
-        benchmark::DoNotOptimize(nodes);
-    }
-    state.counters["nodes"] = double(nodes);
+    mapEachIteration(state,
+                     QStringLiteral("<!DOCTYPE html><body>") + QStringLiteral("<div>x").repeated(int(state.range(0))));
 }
 BENCHMARK(BM_PageMapDeepNesting)->Arg(500)->Arg(40000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,6 @@
 #include "MarkupCheck.h"
 
 #include "HtmlTags.h"
-#include "Nesting.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -234,9 +233,11 @@ public:
 
     QList<MarkupProblem> run(const QByteArray &encoding, const StopCheck &stop)
     {
-        if (m_map.tooDeepAt() >= 0) {
-            add(Kind::TooDeep, m_map.tooDeepAt(), tokenEnd(m_text, m_map.tooDeepAt()),
-                {QString::number(kDeepestNesting)});
+        const ParseLimit &limit = m_map.limitPassed();
+        if (limit.kind != ParseLimit::None) {
+            const bool nesting = limit.kind == ParseLimit::Nesting;
+            add(nesting ? Kind::TooDeep : Kind::TooManyAttributes, limit.at, tokenEnd(m_text, limit.at),
+                {QString::number(nesting ? kDeepestNesting : kMostAttributes)});
             return m_found;
         }
         for (int i = 0; i < int(m_nodes.size()); ++i) {
@@ -647,6 +648,10 @@ QString problemText(MarkupProblem::Kind kind)
         return QStringLiteral("Здесь элементы вложены глубже %1 уровней (видимо, теги не закрываются): браузер ставит "
                               "более глубокие рядом, а не внутрь. Остальная разметка такой страницы не проверяется, "
                               "и просмотр не связан с текстом.");
+    case Kind::TooManyAttributes:
+        return QStringLiteral(
+            "У этого тега больше %1 атрибутов: такую страницу редактор не разбирает. Остальная разметка "
+            "не проверяется, и просмотр не связан с текстом.");
     case Kind::Doctype:
         return QStringLiteral(
             "Нет объявления <!DOCTYPE html> или оно устарело: браузер покажет страницу в режиме совместимости.");

@@ -24,6 +24,7 @@ struct MarkupProblem {
         IgnoredTag,        // a start tag out of place, dropped
         Rearranged,        // other markup out of place that the browser rebuilt
         TooDeep,           // elements nested deeper than the browser nests them
+        TooManyAttributes, // a tag with more attributes than the page map takes
         // How the markup is written.
         Doctype,
         CharacterReference,

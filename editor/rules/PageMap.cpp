@@ -1,7 +1,5 @@
 #include "PageMap.h"
 
-#include "Nesting.h"
-
 #include <QHash>
 #include <QSet>
 
@@ -570,9 +568,9 @@ struct PageMap::Tree {
 };
 
 PageMap::PageMap(const QString &text)
-    : m_textLength(text.size()), m_tooDeepAt(deeperThan(text, kDepthAroundPage)), m_id(nextMapId())
+    : m_textLength(text.size()), m_limitPassed(parseLimitPassed(text, kDepthAroundPage)), m_id(nextMapId())
 {
-    if (m_tooDeepAt >= 0)
+    if (m_limitPassed.kind != ParseLimit::None)
         return;
     auto tree = std::make_shared<Tree>();
     // The preview file ends the text with a line end, which the engine puts in the body.
@@ -663,8 +661,8 @@ std::shared_ptr<const PageMap> PageMap::updated(const std::shared_ptr<const Page
         ++depthAround;
     }
     const QStringView piece = QStringView(text).mid(old.start, newLength);
-    // Nested too deep, the whole page is not parsed at all.
-    if (deeperThan(piece, depthAround) >= 0)
+    // Past a limit, the whole page is not parsed at all.
+    if (parseLimitPassed(piece, depthAround).kind != ParseLimit::None)
         return nullptr;
     for (qsizetype at = piece.indexOf(u"</"); at >= 0; at = piece.indexOf(u"</", at + 2)) {
         qsizetype nameEnd = at + 2;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParseLimits.h"
+
 #include <QList>
 #include <QString>
 
@@ -117,9 +119,10 @@ using ElementPath = QList<int>;
 
 // The page's elements and where each stands in the source, with the faults in
 // its markup. Built from the text in time linear in its length; immutable.
-// A page that nests elements deeper than the web engine does is not parsed:
-// the parser's time grows with the square of the depth, and the engine builds
-// such a page otherwise. Its map has no nodes and says where it went too deep.
+// A page that passes a parse limit is not parsed: one that nests elements
+// deeper than the web engine does (the parser's time grows with the square of
+// the depth, and the engine builds such a page otherwise), or has a tag of a
+// thousand attributes. Its map has no nodes and says where the limit was passed.
 class PageMap {
 public:
     PageMap() = default;
@@ -130,8 +133,8 @@ public:
     qsizetype textLength() const { return m_textLength; }
     int elementCount() const { return m_elementCount; }
     bool hasDoctype() const { return m_hasDoctype; }
-    // Where the page opens an element deeper than kDeepestNesting; -1 when it does not.
-    qsizetype tooDeepAt() const { return m_tooDeepAt; }
+    // Where the page passes a limit of what its map follows, if it does.
+    const ParseLimit &limitPassed() const { return m_limitPassed; }
     // The attributes written in the element's own start tag; none for an element without one.
     QList<PageAttribute> attributes(int node) const;
 
@@ -170,7 +173,7 @@ private:
     std::vector<PageNode> m_nodes;
     QList<MarkupFault> m_faults;
     qsizetype m_textLength = 0;
-    qsizetype m_tooDeepAt = -1;
+    ParseLimit m_limitPassed;
     int m_elementCount = 0;
     bool m_hasDoctype = false;
     // Parsed without a document type that asks for standards mode.

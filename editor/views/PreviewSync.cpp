@@ -266,8 +266,8 @@ void PreviewSync::setFollowCaret(bool on)
 void PreviewSync::outlineCaret()
 {
     const std::shared_ptr<const PageMap> map = m_builder->current();
-    // A page nested too deep has no elements mapped: nothing to point at.
-    if (!m_follow || !map || map->tooDeepAt() >= 0)
+    // A page past a parse limit has no elements mapped: nothing to point at.
+    if (!m_follow || !map || map->limitPassed().kind != ParseLimit::None)
         return;
     const ElementPath path = map->pathAt(m_caret);
     if (m_outlineShown && path == m_outlined)

@@ -121,6 +121,9 @@ private slots:
                                                  + QStringLiteral("<div>").repeated(510)
                                                  + QStringLiteral("<div class=deep>"))
                                          << utf8 << ExpectedList{{K::TooDeep, QStringLiteral("<div class=deep>")}};
+        QTest::newRow("tag with too many attributes")
+            << page(QStringLiteral("<p>a&nbsp b</p><img alt=\"\"") + QStringLiteral(" data-x=1").repeated(1000) + ">")
+            << utf8 << ExpectedList{{K::TooManyAttributes, QStringLiteral("<img alt")}};
     }
     void brokenPages()
     {

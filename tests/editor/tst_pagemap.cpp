@@ -1,4 +1,3 @@
-#include "Nesting.h"
 #include "PageMap.h"
 #include "PageMapBuilder.h"
 #include "support/BuilderWithTextAtHand.h"
@@ -338,7 +337,31 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, around);
         QFETCH(QString, tooDeepAt);
-        QCOMPARE(deeperThan(text, around), tooDeepAt.isEmpty() ? -1 : text.indexOf(tooDeepAt));
+        const ParseLimit limit = parseLimitPassed(text, around);
+        QCOMPARE(limit.at, tooDeepAt.isEmpty() ? -1 : text.indexOf(tooDeepAt));
+        QCOMPARE(limit.kind, tooDeepAt.isEmpty() ? ParseLimit::None : ParseLimit::Nesting);
+    }
+
+    // Attributes counted as the browser reads them, with three at the most here.
+    void tooManyAttributes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("passedAt");
+        QTest::newRow("three") << "<p a b=1 c='2'>x" << QString();
+        QTest::newRow("four") << "<p>x<p id=x a b=1 c='2'>"
+                              << "<p id=x";
+        QTest::newRow("spaces, = and > in values") << "<p a=\"x y=z\" b = 'q>r' c=d>" << QString();
+        QTest::newRow("slashes part them") << "<img a/b/c/d>"
+                                           << "<img";
+        QTest::newRow("end tags and comments do not count") << "</p a b c d><!-- <p a b c d> -->" << QString();
+    }
+    void tooManyAttributes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, passedAt);
+        const ParseLimit limit = parseLimitPassed(text, 2, kDeepestNesting, 3);
+        QCOMPARE(limit.kind, passedAt.isEmpty() ? ParseLimit::None : ParseLimit::Attributes);
+        QCOMPARE(limit.at, passedAt.isEmpty() ? -1 : text.indexOf(passedAt));
     }
 
     // A page nested deeper than the browser nests is not parsed: the parser's
@@ -350,15 +373,30 @@ private slots:
         const QString deep = QStringLiteral("<!DOCTYPE html><body>") + QStringLiteral("<div>").repeated(20000)
                              + QStringLiteral("<p>x</p>");
         const PageMap shallowMap(shallow);
-        QCOMPARE(shallowMap.tooDeepAt(), -1);
+        QCOMPARE(shallowMap.limitPassed().kind, ParseLimit::None);
         const PageMap deepMap(deep);
-        QCOMPARE(deepMap.tooDeepAt(), deep.indexOf(QStringLiteral("<div>")) + 510 * 5);
+        QCOMPARE(deepMap.limitPassed().kind, ParseLimit::Nesting);
+        QCOMPARE(deepMap.limitPassed().at, deep.indexOf(QStringLiteral("<div>")) + 510 * 5);
         QVERIFY(deepMap.nodes().empty());
         QVERIFY(deepMap.pathAt(deep.size() - 3).isEmpty());
         QCOMPARE(deepMap.startOf({1, 0}), -1);
         PreviewPatch patch;
         QVERIFY(!planPatch(shallow, shallowMap, deep, deepMap, patch));
         QVERIFY(!planPatch(deep, deepMap, shallow, shallowMap, patch));
+    }
+
+    // The parser's time grows with the square of a tag's attributes: a page
+    // with a tag of too many is not parsed either.
+    void pageWithACrowdedTagIsNotParsed()
+    {
+        QString tag = QStringLiteral("<div");
+        for (int i = 0; i <= kMostAttributes; ++i)
+            tag += QStringLiteral(" a%1=x").arg(i);
+        const QString text = QStringLiteral("<!DOCTYPE html><body><p>x</p>") + tag + QStringLiteral(">y</div>");
+        const PageMap map(text);
+        QCOMPARE(map.limitPassed().kind, ParseLimit::Attributes);
+        QCOMPARE(map.limitPassed().at, text.indexOf(QStringLiteral("<div")));
+        QVERIFY(map.nodes().empty());
     }
 
     void nodeContent()

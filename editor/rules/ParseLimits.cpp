@@ -1,4 +1,4 @@
-#include "Nesting.h"
+#include "ParseLimits.h"
 
 #include <QList>
 
@@ -285,15 +285,25 @@ bool hasText(QStringView text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
 }
 
-// The '>' ending a start tag whose name ends at from; a quoted value may hold one. -1 when none does.
-qsizetype startTagEnd(QStringView text, qsizetype from)
+// The '>' ending a start tag whose name ends at from, counting its attributes;
+// a quoted value may hold a '>'. -1 when none ends it.
+qsizetype startTagEnd(QStringView text, qsizetype from, int &attributes)
 {
+    attributes = 0;
+    bool between = true;
     for (qsizetype i = from; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'>')
             return i;
-        if (c != u'=')
+        if (c.isSpace() || c == u'/') {
+            between = true;
             continue;
+        }
+        if (c != u'=') {
+            attributes += between ? 1 : 0;
+            between = false;
+            continue;
+        }
         qsizetype value = i + 1;
         while (value < text.size() && text[value].isSpace())
             ++value;
@@ -304,6 +314,7 @@ qsizetype startTagEnd(QStringView text, qsizetype from)
         } else {
             i = value - 1;
         }
+        between = false;
     }
     return -1;
 }
@@ -561,9 +572,10 @@ private:
 
 } // namespace
 
-qsizetype deeperThan(QStringView text, int depthAround, int limit)
+ParseLimit parseLimitPassed(QStringView text, int depthAround, int deepest, int mostAttributes)
 {
-    OpenElements open(depthAround, limit);
+    OpenElements open(depthAround, deepest);
+    const ParseLimit within;
     const qsizetype n = text.size();
     // Where text not yet looked at begins: the end of the last tag.
     qsizetype textFrom = 0;
@@ -575,11 +587,11 @@ qsizetype deeperThan(QStringView text, int depthAround, int limit)
         if (!endTag && !comment && !other && !isAsciiLetter(next))
             continue;
         if (open.reopensBeforeText() && hasText(text.mid(textFrom, at - textFrom)) && !open.text())
-            return textFrom;
+            return {ParseLimit::Nesting, textFrom};
         if (comment) {
             at = text.indexOf(u"-->", at + 4);
             if (at < 0)
-                return -1;
+                return within;
             textFrom = at + 3;
             continue;
         }
@@ -591,42 +603,45 @@ qsizetype deeperThan(QStringView text, int depthAround, int limit)
                 open.end(name, info);
             at = text.indexOf(u'>', end);
             if (at < 0)
-                return -1;
+                return within;
             textFrom = at + 1;
             continue;
         }
         if (other) {
             at = text.indexOf(u'>', at + 2);
             if (at < 0)
-                return -1;
+                return within;
             textFrom = at + 1;
             continue;
         }
         const qsizetype start = at;
         const qsizetype end = nameEnd(text, at + 1);
         const QStringView name = text.mid(at + 1, end - at - 1);
-        at = startTagEnd(text, end);
+        int attributes = 0;
+        at = startTagEnd(text, end, attributes);
         if (at < 0)
-            return -1;
+            return within;
+        if (attributes > mostAttributes)
+            return {ParseLimit::Attributes, start};
         textFrom = at + 1;
         const NameInfo &info = infoOf(name);
         if (info.role == Role::PlainToEnd)
-            return -1;
+            return within;
         if (info.role == Role::PageFrame)
             continue;
         if (!open.start(name, text.mid(start, at + 1 - start), text[at - 1] == u'/', info))
-            return start;
+            return {ParseLimit::Nesting, start};
         if (info.role == Role::PlainText) {
             at = plainTextEnd(text, name, at + 1);
             if (at < 0)
-                return -1;
+                return within;
             textFrom = at;
             --at;
         }
     }
     if (open.reopensBeforeText() && hasText(text.mid(textFrom)) && !open.text())
-        return textFrom;
-    return -1;
+        return {ParseLimit::Nesting, textFrom};
+    return within;
 }
 
 } // namespace quillon
