@@ -56,6 +56,10 @@ PreviewControl::PreviewControl(Form1 &form, Host &host)
     connect(page, &PreviewPage::linkClicked, this, &PreviewControl::followLink, Qt::QueuedConnection);
     connect(page, &PreviewPage::windowRequested, this, &PreviewControl::openWindow, Qt::QueuedConnection);
     connect(page, &PreviewPage::dialogNoted, this, [this](const QString &note) { m_form.note(note); });
+    // A file field of the page, clicked: the user picks the file, from the page's folder on.
+    page->setFileChooser([this] {
+        return m_host.openFileName({{QStringLiteral("Все файлы"), {QStringLiteral("*")}}}, m_form.CurrentFolder);
+    });
     connect(page, &QWebEnginePage::loadStarted, this, &PreviewControl::loadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &PreviewControl::loadEnded);
     connect(page, &QWebEnginePage::loadingChanged, this, &PreviewControl::onLoadingChanged);

@@ -234,6 +234,14 @@ bool PreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
     return false;
 }
 
+QStringList PreviewPage::chooseFiles(FileSelectionMode mode, const QStringList &, const QStringList &)
+{
+    if ((mode != FileSelectOpen && mode != FileSelectOpenMultiple) || !m_chooseFile)
+        return {};
+    const QString path = m_chooseFile();
+    return path.isEmpty() ? QStringList() : QStringList{path};
+}
+
 QWebEnginePage *PreviewPage::createWindow(WebWindowType)
 {
     return takeUserAction() ? new WindowCatcher(this) : nullptr;

@@ -7,6 +7,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <functional>
+
 class QWebEngineView;
 
 namespace quillon {
@@ -89,6 +91,10 @@ public:
     // Ends the page's process, when it is one of its own, so that the engine
     // starts a new one; false when there is none to end.
     bool endProcess();
+    // Asks the user for the file a page's file field takes (the engine lets a
+    // page ask only on the user's click); empty when none was chosen.
+    using FileChooser = std::function<QString()>;
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
 signals:
     // A link clicked by the user in the main frame, to another document. The
@@ -107,6 +113,10 @@ protected:
     bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &defaultValue,
                           QString *result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // One file through the main window's chooser; never a folder, which would
+    // hand the page every file in it, nor a place to write to.
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
 
 private:
     // True once per user action, while they are recent.
@@ -116,6 +126,7 @@ private:
     // Clicks and keys not yet used by a link or a window: two quick clicks
     // may both arrive before the first one's link does.
     int m_userActions = 0;
+    FileChooser m_chooseFile;
 };
 
 } // namespace quillon

@@ -376,6 +376,31 @@ private slots:
         QVERIFY(e.host.messages.isEmpty());
     }
 
+    // A file field asks the user through the editor's own file dialog, and only
+    // on the user's click; the page gets the file chosen, and never a folder.
+    void aFileFieldAsksTheUserThroughTheHost()
+    {
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("a.htm")),
+                         "<input type=\"file\" id=\"f\" style=\"width:300px;height:40px\">"
+                         "<input type=\"file\" id=\"d\" webkitdirectory style=\"width:300px;height:40px\">"
+                         "<p id=\"out\"></p><script>var f = document.getElementById('f');\n"
+                         "f.onchange = function () { document.getElementById('out').textContent = f.files[0].name; };\n"
+                         "f.click();</script>\n"));
+        QVERIFY(writeAll(e.path(QStringLiteral("chosen.txt")), "x"));
+        e.openShown(QStringLiteral("a.htm"));
+        const qsizetype asked = e.host.openFilters.size();
+        e.host.openPaths.enqueue(e.path(QStringLiteral("chosen.txt")));
+        e.click(QStringLiteral("d"));
+        e.click(QStringLiteral("f"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(e.page(), QStringLiteral("document.getElementById('out').textContent")).toString(),
+            QStringLiteral("chosen.txt"), 10000);
+        // The script's own click and the folder field asked nothing.
+        QCOMPARE(e.host.openFilters.size(), asked + 1);
+        QVERIFY(e.host.openPaths.isEmpty());
+    }
+
     // A page that asks before it is left, once the user has clicked it, is
     // still shown anew when its text changes.
     void aLeavingHandlerNeverHoldsThePreview()
