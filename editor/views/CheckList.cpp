@@ -1,6 +1,7 @@
 #include "CheckList.h"
 
 #include "SourceEdit.h"
+#include "TextChange.h"
 
 #include <QHelpEvent>
 #include <QTextBlock>
@@ -15,10 +16,17 @@ CheckList::CheckList(SourceEdit *edit, QWidget *parent) : QListWidget(parent), m
                               "Shift+F8 — следующая и предыдущая."));
     setWordWrap(false);
     m_edit->viewport()->installEventFilter(this);
+    m_underlineLater.setSingleShot(true);
+    m_underlineLater.setInterval(0);
+    connect(&m_underlineLater, &QTimer::timeout, this, &CheckList::underlineShownProblems);
+    connect(m_edit, &SourceEdit::shownLinesChanged, &m_underlineLater, qOverload<>(&QTimer::start));
+    // The rest of a big page came in with a new document of the same text.
     connect(m_edit, &SourceEdit::documentReplaced, this, [this] {
-        for (QTextCursor &place : m_places)
-            place = sameSpanIn(m_edit->document(), place);
+        followDocument();
+        m_underlined.reset();
+        m_underlineLater.start();
     });
+    followDocument();
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int index = row(item);
         if (index < m_shown.size())
@@ -26,27 +34,39 @@ CheckList::CheckList(SourceEdit *edit, QWidget *parent) : QListWidget(parent), m
     });
 }
 
+void CheckList::followDocument()
+{
+    connect(m_edit->document(), &QTextDocument::contentsChange, this, &CheckList::followChange);
+}
+
+void CheckList::followChange(int from, int removed, int added)
+{
+    if (m_places.isEmpty())
+        return;
+    const TextChange change{from, removed, added};
+    for (Place &place : m_places) {
+        place.start = positionAfter(place.start, change);
+        place.end = positionAfter(place.end, change);
+    }
+    // The underlines drawn moved with the text; they are drawn anew from the places.
+    m_underlined.reset();
+    m_underlineLater.start();
+}
+
 void CheckList::setProblems(const QList<MarkupProblem> &problems, bool complete)
 {
     m_shown = problems.mid(0, kMostShown);
     m_places.clear();
     clear();
-    QTextDocument *document = m_edit->document();
-    const int last = document->characterCount() - 1;
-    QList<QTextEdit::ExtraSelection> underlines;
-    QTextCharFormat wavy;
-    wavy.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    wavy.setUnderlineColor(QColor(220, 30, 30));
-    for (const MarkupProblem &problem : m_shown) {
-        QTextCursor place(document);
-        place.setPosition(std::min(m_edit->positionAtPageOffset(problem.start), last));
-        place.setPosition(std::min(m_edit->positionAtPageOffset(problem.end, true), last), QTextCursor::KeepAnchor);
+    const int last = m_edit->document()->characterCount() - 1;
+    for (const MarkupProblem &problem : std::as_const(m_shown)) {
+        const Place place{std::min(m_edit->positionAtPageOffset(problem.start), last),
+                          std::min(m_edit->positionAtPageOffset(problem.end, true), last)};
         m_places.append(place);
-        underlines.append({place, wavy});
-        addItem(
-            QStringLiteral("Строка %1: %2").arg(m_edit->pageLineAt(place.selectionStart()) + 1).arg(problem.message));
+        addItem(QStringLiteral("Строка %1: %2").arg(m_edit->pageLineAt(place.start) + 1).arg(problem.message));
     }
-    m_edit->setShading(SourceEdit::Shading::Problems, underlines);
+    m_underlined.reset();
+    underlineShownProblems();
     auto note = [this](const QString &text) {
         auto *item = new QListWidgetItem(text, this);
         item->setFlags(Qt::ItemIsEnabled);
@@ -66,21 +86,54 @@ void CheckList::clearProblems()
     m_shown.clear();
     m_places.clear();
     clear();
-    m_edit->setShading(SourceEdit::Shading::Problems, {});
+    m_underlined.reset();
+    underlineShownProblems();
+}
+
+void CheckList::underlineShownProblems()
+{
+    m_underlineLater.stop();
+    QList<Place> shown;
+    if (!m_places.isEmpty()) {
+        const int top = m_edit->firstShownBlock().position();
+        const QTextBlock bottomBlock = m_edit->lastShownBlock();
+        const int bottom = bottomBlock.position() + bottomBlock.length();
+        for (const Place &place : std::as_const(m_places)) {
+            if (place.end >= top && place.start <= bottom)
+                shown.append(place);
+        }
+    }
+    // Underlining repaints the box, which asks for underlines again: only a change is drawn.
+    if (shown == m_underlined)
+        return;
+    m_underlined = shown;
+    QTextCharFormat wavy;
+    wavy.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    wavy.setUnderlineColor(QColor(220, 30, 30));
+    QTextDocument *document = m_edit->document();
+    const int last = document->characterCount() - 1;
+    QList<QTextEdit::ExtraSelection> underlines;
+    for (const Place &place : std::as_const(shown)) {
+        QTextCursor span(document);
+        span.setPosition(std::min(place.start, last));
+        span.setPosition(std::min(place.end, last), QTextCursor::KeepAnchor);
+        underlines.append({span, wavy});
+    }
+    m_edit->setShading(SourceEdit::Shading::Problems, underlines);
 }
 
 qsizetype CheckList::problemStart(int index) const
 {
-    return m_places[index].selectionStart();
+    return m_places[index].start;
 }
 
 QString CheckList::messagesAt(int position) const
 {
     QStringList messages;
     for (int i = 0; i < m_places.size(); ++i) {
-        const QTextCursor &place = m_places[i];
+        const Place &place = m_places[i];
         // A problem of no width still shows under the character it stands at.
-        if (place.selectionStart() <= position && position < std::max(place.selectionEnd(), place.selectionStart() + 1))
+        if (place.start <= position && position < std::max(place.end, place.start + 1))
             messages.append(m_shown[i].message);
     }
     return messages.join(QLatin1Char('\n'));

@@ -3,7 +3,9 @@
 #include "MarkupCheck.h"
 
 #include <QListWidget>
-#include <QTextCursor>
+#include <QTimer>
+
+#include <optional>
 
 namespace quillon {
 
@@ -44,10 +46,27 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A problem's stretch of the source box, by positions in its document.
+    struct Place {
+        int start = 0;
+        int end = 0;
+        bool operator==(const Place &other) const { return start == other.start && end == other.end; }
+    };
+
+    void followDocument();
+    void followChange(int from, int removed, int added);
+    void underlineShownProblems();
+
     SourceEdit *m_edit;
     QList<MarkupProblem> m_shown;
-    // A cursor per problem shown, kept in place by the document through edits.
-    QList<QTextCursor> m_places;
+    // Where each problem shown stands, moved along by every edit. Positions,
+    // not cursors: the document moves each of its cursors on every line a
+    // big edit puts in or takes away, a thousand of them for seconds.
+    QList<Place> m_places;
+    // The problems on screen, the only ones underlined, as last underlined;
+    // nothing when the underlines drawn may stand elsewhere.
+    std::optional<QList<Place>> m_underlined;
+    QTimer m_underlineLater;
 };
 
 } // namespace quillon

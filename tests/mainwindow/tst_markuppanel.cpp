@@ -111,6 +111,10 @@ private slots:
         e.putCaret(int(kPage.indexOf(QStringLiteral("Начало"))));
         e.form->Text1->insertPlainText(QStringLiteral("Самое "));
         QCOMPARE(int(e.list()->problemStart(1)), before + 6);
+        QVERIFY(QTest::qWaitFor([&] {
+            const auto underlines = e.edit()->shading(SourceEdit::Shading::Problems);
+            return underlines.size() == 4 && underlines.at(1).cursor.selectionStart() == before + 6;
+        }));
         QVERIFY(e.form->markup()->runner()->pause().isActive());
         // Mending the paragraph takes its two problems away at the next check.
         QString mended = e.form->sourceText();
@@ -150,11 +154,22 @@ private slots:
         e.edit()->setPageText(page);
         QVERIFY(e.edit()->document()->blockCount() > 20);
         QVERIFY(e.recheck(4));
-        const QTextCursor broken = e.edit()->shading(SourceEdit::Shading::Problems).last().cursor;
         const QTextDocument &document = *e.edit()->document();
-        QCOMPARE(textBetween(document, 0, broken.selectionStart()).size(), start);
-        QCOMPARE(textBetween(document, broken.selectionStart(), broken.selectionEnd()), underlined);
+        const int brokenStart = int(e.list()->problemStart(3));
+        QCOMPARE(textBetween(document, 0, brokenStart).size(), start);
         QCOMPARE(e.list()->item(3)->text(), message);
+        // Only the problems on screen are underlined; this one is once gone to.
+        auto underlineAt = [&] {
+            for (const QTextEdit::ExtraSelection &s : e.edit()->shading(SourceEdit::Shading::Problems)) {
+                if (s.cursor.selectionStart() == brokenStart)
+                    return s.cursor;
+            }
+            return QTextCursor();
+        };
+        QVERIFY(underlineAt().isNull());
+        e.list()->goTo(3);
+        QVERIFY(QTest::qWaitFor([&] { return !underlineAt().isNull(); }));
+        QCOMPARE(textBetween(document, brokenStart, underlineAt().selectionEnd()), underlined);
     }
 
     void clickOutlinesTheElementInThePreview()
