@@ -167,6 +167,22 @@ bool mayHaveSoftBreaks(const QTextDocument &document)
 
 QString textBetween(const QTextDocument &document, int from, int to)
 {
+    if (!mayHaveSoftBreaks(document)) {
+        // A line at a time, or the document's pieces one by one, takes a
+        // third of a second for a big page; its whole raw text is copied in a
+        // tenth of that. A short stretch is still taken on its own.
+        constexpr int kLongestStretchTakenAlone = 1 << 16;
+        QString text;
+        if (to - from > kLongestStretchTakenAlone) {
+            text = document.toRawText().mid(from, to - from);
+        } else {
+            QTextCursor span(document.firstBlock());
+            span.setPosition(from);
+            span.setPosition(to, QTextCursor::KeepAnchor);
+            text = span.selectedText();
+        }
+        return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
     QString text;
     for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
         const int start = block.position();

@@ -312,8 +312,10 @@ int SourceEdit::pageLineAt(int position) const
 
 QMimeData *SourceEdit::createMimeDataFromSelection() const
 {
-    if (!mayHaveSoftBreaks(*document()))
-        return QPlainTextEdit::createMimeDataFromSelection();
+    // The page's own characters as plain text, no-break spaces and all. The
+    // box's own copy turns those into blanks, and makes a copy of the
+    // document to take them from, seconds long when all of a big page is
+    // selected (on this desktop, selecting copies too).
     const QTextCursor caret = textCursor();
     auto *data = new QMimeData;
     data->setText(textBetween(*document(), caret.selectionStart(), caret.selectionEnd()));

@@ -241,6 +241,31 @@ private slots:
         }
     }
 
+    // Without soft breaks a stretch is taken whole from the document; a long
+    // one from its raw text.
+    void stretchesOfAPageWithoutSoftBreaks_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("less");
+        QTest::newRow("short, inside a line") << 1 << 1 << 2;
+        QTest::newRow("short, across a line end") << 3 << 4 << 3;
+        QTest::newRow("long, from the start") << 20000 << 0 << 1;
+        QTest::newRow("long, inside") << 20000 << 7 << 9;
+    }
+    void stretchesOfAPageWithoutSoftBreaks()
+    {
+        QFETCH(int, repeats);
+        QFETCH(int, from);
+        QFETCH(int, less);
+        const QString page = QStringLiteral("a\u00a0b\u2028\tc\n").repeated(repeats);
+        QTextDocument document;
+        fill(document, page, 8, 5);
+        QVERIFY(!mayHaveSoftBreaks(document));
+        const int to = int(page.size()) - less;
+        QCOMPARE(textBetween(document, from, to), page.mid(from, to - from));
+    }
+
     void pageWithoutLongLinesIsLeftAlone()
     {
         QTextDocument document;

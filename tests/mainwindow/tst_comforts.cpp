@@ -5,11 +5,13 @@
 #include "support/WebTestMain.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -541,6 +543,22 @@ private slots:
         again.start();
         QCOMPARE(again.action(QStringLiteral("recent1"))->text(), QStringLiteral("1. ") + first);
         QVERIFY(!again.action(QStringLiteral("recent2"))->isEnabled());
+    }
+
+    // What is copied is the page's text as it stands, and only text.
+    void copyKeepsThePagesCharacters()
+    {
+        Editor e;
+        const QString page = QStringLiteral("<p>1&nbsp;000\u00A0₽</p>\n\t<td>\u2028x</td>\n");
+        e.setPage(page, 0);
+        QTest::keyClick(e.form->Text1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(e.form->Text1, Qt::Key_C, Qt::ControlModifier);
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        QCOMPARE(copied->text(), page);
+        QCOMPARE(copied->formats(), QStringList{QStringLiteral("text/plain")});
+        e.setPage(QString(), 0);
+        QTest::keyClick(e.form->Text1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e.source()->pageText(), page);
     }
 
     void theTagListWorksFromTheKeyboard()
