@@ -5,7 +5,8 @@
 
 using namespace quillon;
 
-// A 17 MB page holding 400,000 occurrences of "td", replaced by "th ".
+// Finding the 400,000 occurrences of "td" in a 17 MB page that the replace
+// command replaces (by "th ").
 static void BM_ReplaceInLargePage(benchmark::State &state)
 {
     const int occurrences = 400000;
@@ -16,8 +17,8 @@ static void BM_ReplaceInLargePage(benchmark::State &state)
     for (int i = 0; i < occurrences; ++i)
         page += QStringLiteral("td") + filler;
     for (auto _ : state) {
-        QString result = replaceAll(page, QStringLiteral("td"), QStringLiteral("th "));
-        benchmark::DoNotOptimize(result);
+        std::optional<Replacement> replacement = replacementFor(page, QStringLiteral("td"), QStringLiteral("th "));
+        benchmark::DoNotOptimize(replacement);
     }
     state.SetBytesProcessed(state.iterations() * page.size() * qsizetype(sizeof(QChar)));
 }

@@ -443,6 +443,42 @@ void BM_KeystrokeAtEndOfPage(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeAtEndOfPage)->Arg(17000)->Unit(benchmark::kMicrosecond);
 
+// The replace command ("Заменить") on the generated 17 MB page, handled and
+// drawn: one occurrence (0: the page's title) or every table cell (1: 144,564
+// of them). Counter undo_ms: "Отменить замену" taking it back. Argument: which.
+void BM_ReplaceCommand(benchmark::State &state)
+{
+    const GeneratedPage page = generatePage(17000 * 1000);
+    Editor editor;
+    if (!editor.openPage(page.bytes, false)) {
+        state.SkipWithError("the editor did not start or the page did not open");
+        return;
+    }
+    waitForPageMap(*editor.form);
+    const QString find = state.range(0) ? QStringLiteral("<td>") : QStringLiteral("Дневник похода");
+    const QString with = state.range(0) ? QStringLiteral("<td class=\"c\">") : QStringLiteral("Дневник");
+    const QString before = editor.form->sourceText();
+    double undoMs = 0;
+    for (auto _ : state) {
+        editor.host.inputs.enqueue(find);
+        editor.host.inputs.enqueue(with);
+        QElapsedTimer timer;
+        timer.start();
+        editor.form->replaceCommand();
+        QCoreApplication::processEvents();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        editor.form->undoReplaceCommand();
+        QCoreApplication::processEvents();
+        undoMs += millisecondsOf(timer);
+    }
+    if (editor.form->sourceText() != before)
+        state.SkipWithError("the replacement was not taken back");
+    state.SetLabel(state.range(0) ? "every cell" : "one");
+    state.counters["undo_ms"] = undoMs / double(state.iterations());
+}
+BENCHMARK(BM_ReplaceCommand)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Opening the page of bytes, each iteration until the window shows its text.
 void timeOpening(benchmark::State &state, const QByteArray &bytes)
 {

@@ -334,31 +334,29 @@ QString Form1::recoveryFile() const
     return m_recovery->file();
 }
 
-void Form1::replaceWholeText(const QString &text)
-{
-    // One edit block: one step of the source box's own undo, one text change.
-    m_replacing = true;
-    source()->replacePageText(text);
-    m_replacing = false;
-}
-
 void Form1::replaceCommand()
 {
     const QString find = m_host.inputBox(QStringLiteral("Исходное выражение?"), QStringLiteral("Замена"));
     const QString with = m_host.inputBox(QStringLiteral("Чем заменить?"), QStringLiteral("Замена"));
-    const QString before = sourceText();
-    const std::optional<QString> after = replacedText(before, find, with);
-    if (!after)
+    const std::optional<Replacement> replacement = replacementFor(sourceText(), find, with);
+    if (!replacement)
         return;
-    replaceWholeText(*after);
-    m_textBeforeReplace = before;
-    m_undoReplace->setEnabled(*after != before);
+    // One edit block: one step of the source box's own undo, one text change.
+    // Nothing found still counts as a change, as putting the text back did.
+    m_replacing = true;
+    if (replacement->at.isEmpty())
+        onTextChanged();
+    else
+        source()->replaceEach(replacement->at, int(replacement->length), replacement->with);
+    m_replacing = false;
+    m_undoReplace->setEnabled(!replacement->at.isEmpty() && find != with);
 }
 
 void Form1::undoReplaceCommand()
 {
-    replaceWholeText(m_textBeforeReplace);
-    m_textBeforeReplace.clear();
+    // Enabled only while the replacement is the last change: the document's
+    // undo takes it back whole, and the caret stays by its text.
+    Text1->document()->undo();
     m_undoReplace->setEnabled(false);
 }
 

@@ -178,7 +178,6 @@ private:
     // The common end of both shut-down paths, after the save question.
     void endProgram();
     void closeWindows();
-    void replaceWholeText(const QString &text);
     // Shows a tool window, creating it first when it was closed (or never opened).
     template<typename Window, typename Create>
     void showTool(QPointer<Window> &window, Create create);
@@ -196,7 +195,6 @@ private:
     WindowGeometry m_geometry;
     bool m_ended = false;
     QAction *m_undoReplace = nullptr;
-    QString m_textBeforeReplace;
     bool m_replacing = false;
     QLabel *m_encoding = nullptr;
     // Set while a key moves the selection of the tag list: that counts as a choice.

@@ -1,19 +1,24 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace quillon {
 
-// Every occurrence of find in text replaced by with: exact, case-sensitive
-// comparison, scanning left to right; occurrences never overlap and the inserted
-// text is never searched again. One pass over the text. An empty find changes nothing.
-QString replaceAll(const QString &text, const QString &find, const QString &with);
+// What the replace command does to a text: every occurrence of the text looked
+// for (exact, case-sensitive, found scanning left to right, never overlapping)
+// is replaced by the same text, which is never searched again.
+struct Replacement {
+    QList<qsizetype> at; // where each occurrence starts, in order
+    qsizetype length = 0;
+    QString with;
+};
 
-// The text after the replace command with the two answers of its input boxes, or
-// nothing when either answer is empty (cancelled or left blank): the command can
-// never be used to delete text.
-std::optional<QString> replacedText(const QString &text, const QString &find, const QString &with);
+// The replacement asked for by the command's two answers, found in one pass
+// over the text; nothing when either answer is empty (cancelled or left
+// blank): the command can never be used to delete text.
+std::optional<Replacement> replacementFor(const QString &text, const QString &find, const QString &with);
 
 } // namespace quillon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringView>
+
 namespace quillon {
 
 // One change of the source box's text as its document reports it: at from,
@@ -16,5 +18,9 @@ struct TextChange {
 // text reaches (a change of colours reports the same stretch taken away and put
 // back), else it goes to the new text's end.
 int positionAfter(int position, const TextChange &change);
+
+// The one change that turns before into after: all between their common
+// start and their common end, a character of two code units taken whole.
+TextChange changeBetween(QStringView before, QStringView after);
 
 } // namespace quillon

@@ -4,6 +4,7 @@
 #include "HtmlTags.h"
 #include "LineLayout.h"
 #include "SoftBreaks.h"
+#include "TextChange.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -150,23 +151,15 @@ void SourceEdit::finishFilling()
 
 void SourceEdit::carryEditsInto(QTextDocument &built) const
 {
-    // The first screens as shown, and as they are now: what lies between their
-    // common start and common end was changed.
-    const QStringView shown = QStringView(m_rest).left(m_restAt);
+    // The first screens as shown, and as they are now.
     const QString now = quillon::pageText(*document());
-    qsizetype head = 0;
-    const qsizetype shorter = qMin(shown.size(), now.size());
-    while (head < shorter && shown[head] == now[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head && shown[shown.size() - 1 - tail] == now[now.size() - 1 - tail])
-        ++tail;
-    if (head == shown.size() && head == now.size())
+    const TextChange change = changeBetween(QStringView(m_rest).left(m_restAt), now);
+    if (change.removed == 0 && change.added == 0)
         return;
-    QTextCursor change(&built);
-    change.setPosition(int(head));
-    change.setPosition(int(shown.size() - tail), QTextCursor::KeepAnchor);
-    change.insertText(now.mid(head, now.size() - tail - head));
+    QTextCursor cursor(&built);
+    cursor.setPosition(change.from);
+    cursor.setPosition(change.from + change.removed, QTextCursor::KeepAnchor);
+    cursor.insertText(now.mid(change.from, change.added));
 }
 
 void SourceEdit::takeBuiltDocument()
@@ -256,12 +249,19 @@ void SourceEdit::onContentsChange(int from, int charsRemoved, int charsAdded)
         stopFilling();
 }
 
-void SourceEdit::replacePageText(const QString &text)
+void SourceEdit::replaceEach(const QList<qsizetype> &at, int length, const QString &with)
 {
-    stopFilling();
+    // The offsets are into the whole page.
+    finishFilling();
     QTextCursor cursor(document());
-    cursor.select(QTextCursor::Document);
-    insertShownText(cursor, text);
+    cursor.beginEditBlock();
+    // From the last: the stretches before an edit stay where they were.
+    for (auto stretch = at.crbegin(); stretch != at.crend(); ++stretch) {
+        cursor.setPosition(positionAtPageOffset(*stretch));
+        cursor.setPosition(positionAtPageOffset(*stretch + length, true), QTextCursor::KeepAnchor);
+        insertShownText(cursor, with);
+    }
+    cursor.endEditBlock();
 }
 
 QString SourceEdit::pageText() const

@@ -47,8 +47,10 @@ public:
     // past the first screens (the end of the page, all of it, a line or a match
     // further on).
     void finishFilling();
-    // Replaces the whole page as one step of the undo history.
-    void replacePageText(const QString &text);
+    // Replaces stretches of the page of that length, given by their offsets
+    // into its text in order and apart, each by the same text, as one step of
+    // the undo history: the lines between keep their places, colours and the caret.
+    void replaceEach(const QList<qsizetype> &at, int length, const QString &with);
     // Puts text in place of the selection as one step of the undo history, as
     // pasting does: each of its line ends is a real one, also inside a piece
     // of a broken line.

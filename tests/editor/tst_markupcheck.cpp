@@ -1,6 +1,5 @@
 #include "MarkupCheck.h"
 #include "MarkupCheckRunner.h"
-#include "TextChange.h"
 #include "support/BuilderWithTextAtHand.h"
 
 #include <QDir>
@@ -208,35 +207,6 @@ private slots:
         QFETCH(int, index);
         QCOMPARE(problemNear({10, 20, 30}, caret, forward), index);
         QCOMPARE(problemNear({}, caret, forward), -1);
-    }
-
-    // A problem's place follows edits as a cursor kept in the document would.
-    void placeFollowsAChange_data()
-    {
-        QTest::addColumn<int>("position");
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("removed");
-        QTest::addColumn<int>("added");
-        QTest::addColumn<int>("after");
-        QTest::newRow("typed after it") << 10 << 11 << 0 << 3 << 10;
-        QTest::newRow("typed right at it") << 10 << 10 << 0 << 3 << 13;
-        QTest::newRow("typed before it") << 10 << 2 << 0 << 3 << 13;
-        QTest::newRow("deleted before it") << 10 << 2 << 4 << 0 << 6;
-        QTest::newRow("deleted up to it") << 10 << 6 << 4 << 0 << 6;
-        QTest::newRow("deleted around it") << 10 << 8 << 5 << 0 << 8;
-        QTest::newRow("replaced by shorter text around it") << 10 << 8 << 5 << 1 << 9;
-        QTest::newRow("replaced by longer text around it") << 10 << 8 << 5 << 9 << 10;
-        QTest::newRow("recoloured around it") << 10 << 0 << 40 << 40 << 10;
-        QTest::newRow("whole text replaced by a shorter one") << 30 << 0 << 40 << 12 << 12;
-    }
-    void placeFollowsAChange()
-    {
-        QFETCH(int, position);
-        QFETCH(int, from);
-        QFETCH(int, removed);
-        QFETCH(int, added);
-        QFETCH(int, after);
-        QCOMPARE(positionAfter(position, {from, removed, added}), after);
     }
 
     void staleResultIsDropped()

@@ -78,6 +78,18 @@ void TestReplace::replace_data()
                                 << "" << QString();
 }
 
+namespace {
+
+// The text with the replacement made, as the source box makes it.
+QString applied(QString text, const Replacement &replacement)
+{
+    for (auto at = replacement.at.crbegin(); at != replacement.at.crend(); ++at)
+        text.replace(*at, replacement.length, replacement.with);
+    return text;
+}
+
+} // namespace
+
 void TestReplace::replace()
 {
     QFETCH(QString, text);
@@ -85,21 +97,26 @@ void TestReplace::replace()
     QFETCH(QString, with);
     QFETCH(QString, expected);
 
-    const std::optional<QString> result = replacedText(text, find, with);
-    QCOMPARE(result.has_value(), !expected.isNull());
-    if (result)
-        QCOMPARE(*result, expected);
-    if (!find.isEmpty() && !with.isEmpty())
-        QCOMPARE(replaceAll(text, find, with), expected);
+    const std::optional<Replacement> replacement = replacementFor(text, find, with);
+    QCOMPARE(replacement.has_value(), !expected.isNull());
+    if (replacement) {
+        QCOMPARE(applied(text, *replacement), expected);
+        QVERIFY(std::is_sorted(replacement->at.cbegin(), replacement->at.cend()));
+    }
 }
 
 void TestReplace::longPage()
 {
     const QString unit = QStringLiteral("<p>x</p>\r\n");
     const QString page = unit.repeated(50000);
-    const QString result = replaceAll(page, QStringLiteral("p>"), QStringLiteral("P >"));
+    const std::optional<Replacement> there = replacementFor(page, QStringLiteral("p>"), QStringLiteral("P >"));
+    QVERIFY(there);
+    QCOMPARE(there->at.size(), 100000);
+    const QString result = applied(page, *there);
     QCOMPARE(result, QStringLiteral("<P >x</P >\r\n").repeated(50000));
-    QCOMPARE(replaceAll(result, QStringLiteral("P >"), QStringLiteral("p>")), page);
+    const std::optional<Replacement> back = replacementFor(result, QStringLiteral("P >"), QStringLiteral("p>"));
+    QVERIFY(back);
+    QCOMPARE(applied(result, *back), page);
 }
 
 QTEST_MAIN(TestReplace)

@@ -515,6 +515,27 @@ private slots:
         QVERIFY(!undo->isEnabled());
     }
 
+    // Only the stretch the replacement changed is put back: the caret stays by its text.
+    void replacementLeavesTheRestInPlace()
+    {
+        Editor e;
+        e.form->startUp();
+        const QString page = QStringLiteral("<h1>Глава</h1>\n<p>текст</p>\n");
+        e.form->Text1->setPlainText(page);
+        QTextCursor caret = e.form->Text1->textCursor();
+        const int inWord = int(page.indexOf(QStringLiteral("екст")));
+        caret.setPosition(inWord);
+        e.form->Text1->setTextCursor(caret);
+        e.host.inputs << QStringLiteral("Глава") << QStringLiteral("Часть первая");
+        e.action(QStringLiteral("Заменить"))->trigger();
+        QCOMPARE(e.form->Text1->toPlainText(),
+                 QString(page).replace(QStringLiteral("Глава"), QStringLiteral("Часть первая")));
+        QCOMPARE(e.form->Text1->textCursor().position(), inWord + 7);
+        e.action(QStringLiteral("cancelrepl"))->trigger();
+        QCOMPARE(e.form->Text1->toPlainText(), page);
+        QCOMPARE(e.form->Text1->textCursor().position(), inWord);
+    }
+
     void toolWindowsOpenOnceAndStartAfreshAfterClosing_data()
     {
         QTest::addColumn<QString>("command");
