@@ -14,13 +14,6 @@ namespace quillon {
 
 namespace {
 
-QByteArray textHash(const QString &text)
-{
-    return QCryptographicHash::hash(
-        QByteArrayView(reinterpret_cast<const char *>(text.constData()), text.size() * qsizetype(sizeof(QChar))),
-        QCryptographicHash::Sha256);
-}
-
 // Another program usually writes in several steps: the check waits until they settle.
 constexpr int kSettleMs = 150;
 
@@ -67,7 +60,7 @@ void PageDisk::follow(const QString &path, const QByteArray &bytes, const QStrin
     m_stamp = statFile(m_path);
     m_reported.reset();
     m_bytes = bytes;
-    m_textHash = std::async(std::launch::async, [text] { return textHash(text); }).share();
+    m_text = text;
 }
 
 void PageDisk::forget()
@@ -81,7 +74,7 @@ void PageDisk::forget()
     m_stamp = FileStamp();
     m_reported.reset();
     m_bytes.clear();
-    m_textHash = {};
+    m_text.clear();
 }
 
 bool PageDisk::isFollowing(const QString &path) const
@@ -91,7 +84,7 @@ bool PageDisk::isFollowing(const QString &path) const
 
 std::optional<QByteArray> PageDisk::unchangedBytes(const QString &text) const
 {
-    if (m_path.isEmpty() || !m_textHash.valid() || textHash(text) != m_textHash.get())
+    if (m_path.isEmpty() || text != m_text)
         return std::nullopt;
     return m_bytes;
 }

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <future>
 #include <optional>
 
 namespace quillon {
@@ -74,8 +73,9 @@ private:
     FileStamp m_stamp;                   // as last read or written by the editor
     std::optional<FileStamp> m_reported; // the other program's state already reported
     QByteArray m_bytes;
-    // Hashed beside the work of opening a page, which a big page would hold up.
-    std::shared_future<QByteArray> m_textHash;
+    // The text itself, not a hash of it: hashing a big page's text took a
+    // quarter of a second at each save, comparing takes a hundredth.
+    QString m_text;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
 };
