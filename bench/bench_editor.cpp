@@ -308,6 +308,30 @@ void BM_SavePage(benchmark::State &state)
 }
 BENCHMARK(BM_SavePage)->Arg(1700)->Arg(8700)->Arg(17000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Saving the page after an edit: its text is encoded again, and read back to
+// be sure every character is kept. Argument: the page size in kilobytes.
+void BM_SaveEditedPage(benchmark::State &state)
+{
+    const GeneratedPage page = generatePage(state.range(0) * 1000);
+    Editor editor;
+    if (!editor.openPage(page.bytes, false)) {
+        state.SkipWithError("the editor did not start or the page did not open");
+        return;
+    }
+    editor.form->Text1->moveCursor(QTextCursor::End);
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.form->Text1->insertPlainText(QStringLiteral("x"));
+        state.ResumeTiming();
+        if (!editor.form->saveDocument()) {
+            state.SkipWithError("the page was not saved");
+            return;
+        }
+    }
+    state.counters["MB"] = page.bytes.size() / 1e6;
+}
+BENCHMARK(BM_SaveEditedPage)->Arg(17000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // The yardstick for opening: one setPlainText of the same text into a shown
 // plain-text box that, like the source box, does not wrap lines.
 void BM_SetPlainTextYardstick(benchmark::State &state)
