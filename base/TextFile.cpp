@@ -189,6 +189,11 @@ QString decodeFile(const QByteArray &bytes, TextFormat &format)
     return text;
 }
 
+bool looksBinary(QStringView text)
+{
+    return text.contains(QChar(QChar::Null));
+}
+
 QByteArray encodeText(const QString &text, const TextFormat &format)
 {
     QByteArray out = format.byteOrderMark ? byteOrderMark(format.encoding) : QByteArray();

@@ -36,6 +36,10 @@ struct TextFormat {
 // CR LF when there is none).
 QString decodeFile(const QByteArray &bytes, TextFormat &format);
 
+// True for the text of a file that is no page at all (a picture, an archive,
+// a program opened by mistake): it holds the character NUL, which no text has.
+bool looksBinary(QStringView text);
+
 // Encodes text (line ends untouched), with the format's byte-order mark. A
 // character the encoding cannot hold (one that would not read back the same)
 // is written as &#NNNN;.

@@ -131,6 +131,10 @@ bool DocumentFiles::opener(QString files)
     moveToFolder(folder);
     preview.showOpened(text);
     preview.setTimerEnabled(true);
+    if (looksBinary(text))
+        m_form.note(QStringLiteral("Похоже, «%1» — не страница, а двоичный файл: в нём есть нулевые байты. Без "
+                                   "правки он сохранится как был, а после правки будет испорчен.")
+                        .arg(name));
     return true;
 }
 

@@ -60,6 +60,22 @@ private slots:
         QTEST(format.byteOrderMark, "bom");
     }
 
+    void binaryFilesAreKnown_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("binary");
+        QTest::newRow("legacy page") << QByteArray("<p>\xcf\xf0\xe8\xe2\xe5\xf2</p>\r\n") << false;
+        QTest::newRow("UTF-16 without a mark") << QByteArray("<\0p\0>\0x\0<\0/\0p\0>\0", 16) << false;
+        QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true;
+        QTest::newRow("UTF-8 page with a zero byte") << QByteArray("<p>\xd0\x96\0</p>", 10) << true;
+    }
+    void binaryFilesAreKnown()
+    {
+        QFETCH(QByteArray, bytes);
+        TextFormat format;
+        QTEST(looksBinary(decodeFile(bytes, format)), "binary");
+    }
+
     void invalidBytesInDeclaredCharsetReadAsLegacy()
     {
         const QByteArray bytes = QByteArray("<meta charset=\"utf-8\"><p>\xC0\xFF\xFE</p>");

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <sys/mount.h>
@@ -62,6 +63,27 @@ private slots:
         QVERIFY(e.open(e.path(QStringLiteral("p.htm"))));
         QVERIFY(e.form->saveDocument());
         QTEST(readAll(e.path(QStringLiteral("p.htm"))), "saved");
+    }
+
+    // A file that is no page says so where notes go, and only when it is none.
+    void aBinaryFileIsNamedSo_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("binary") << binaryBytes() << true;
+        QTest::newRow("page") << QByteArray("<p>\xcf\xf0\xe8\xe2\xe5\xf2</p>\r\n") << false;
+    }
+    void aBinaryFileIsNamedSo()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, noted);
+        Editor e;
+        QVERIFY(writeAll(e.path(QStringLiteral("p.htm")), bytes));
+        QVERIFY(e.open(e.path(QStringLiteral("p.htm"))));
+        QCOMPARE(
+            e.form->statusBar()->currentMessage().contains(QStringLiteral("«p.htm» — не страница, а двоичный файл")),
+            noted);
+        QVERIFY(e.host.messages.isEmpty());
     }
 
     void mixedLineEndsKeptUntilAnEdit_data()
