@@ -132,9 +132,8 @@ bool DocumentFiles::opener(QString files)
     preview.showOpened(text);
     preview.setTimerEnabled(true);
     if (looksBinary(text))
-        m_form.note(QStringLiteral("Похоже, «%1» — не страница, а двоичный файл: в нём есть нулевые байты. Без "
-                                   "правки он сохранится как был, а после правки будет испорчен.")
-                        .arg(name));
+        m_form.note(
+            QStringLiteral("Похоже, «%1» — не страница, а двоичный файл: после правки не сохраняйте его.").arg(name));
     return true;
 }
 
