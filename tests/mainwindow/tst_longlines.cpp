@@ -243,16 +243,29 @@ private slots:
         QCOMPARE(e.line(), QString(e.page).replace(pattern, QStringLiteral("[за\nмена]")));
     }
 
+    // Each occurrence is replaced where it stands, also one that spans a soft
+    // break (every break follows a tag end, many of them a "><").
+    void replaceCommandKeepsTheLine_data()
+    {
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("with");
+        QTest::newRow("inside the pieces") << QStringLiteral("Глава") << QStringLiteral("Часть");
+        QTest::newRow("across soft breaks") << QStringLiteral("><") << QStringLiteral("> <");
+    }
     void replaceCommandKeepsTheLine()
     {
+        QFETCH(QString, find);
+        QFETCH(QString, with);
         Editor e;
-        e.host.inputs.enqueue(QStringLiteral("Глава"));
-        e.host.inputs.enqueue(QStringLiteral("Часть"));
+        e.host.inputs.enqueue(find);
+        e.host.inputs.enqueue(with);
         e.action(QStringLiteral("Заменить"))->trigger();
-        QCOMPARE(e.line(), QString(e.page).replace(QStringLiteral("Глава"), QStringLiteral("Часть")));
+        QCOMPARE(e.line(), QString(e.page).replace(find, with));
         QVERIFY(e.document()->blockCount() > 1000);
+        QCOMPARE(lineCount(*e.document()), 2);
         e.action(QStringLiteral("cancelrepl"))->trigger();
         QCOMPARE(e.line(), e.page);
+        QCOMPARE(lineCount(*e.document()), 2);
     }
 
     void recoveryAndPreviewHoldTheLineWhole()
