@@ -44,10 +44,15 @@ void CheckList::followChange(int from, int removed, int added)
     if (m_places.isEmpty())
         return;
     const TextChange change{from, removed, added};
+    bool moved = false;
     for (Place &place : m_places) {
-        place.start = positionAfter(place.start, change);
-        place.end = positionAfter(place.end, change);
+        const Place after{positionAfter(place.start, change), positionAfter(place.end, change)};
+        moved = moved || !(after == place);
+        place = after;
     }
+    // Colours redrawn report a change that moves nothing, and so does typing after every problem.
+    if (!moved)
+        return;
     // The underlines drawn moved with the text; they are drawn anew from the places.
     m_underlined.reset();
     m_underlineLater.start();
