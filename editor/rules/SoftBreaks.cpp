@@ -168,6 +168,8 @@ bool mayHaveSoftBreaks(const QTextDocument &document)
 QString textBetween(const QTextDocument &document, int from, int to)
 {
     if (!mayHaveSoftBreaks(document)) {
+        // The raw text keeps no-break spaces that the plain-text view would
+        // turn into blanks; only the paragraph separators become line feeds.
         // A line at a time, or the document's pieces one by one, takes a
         // third of a second for a big page; its whole raw text is copied in a
         // tenth of that. A short stretch is still taken on its own.
@@ -199,13 +201,7 @@ QString textBetween(const QTextDocument &document, int from, int to)
 
 QString pageText(const QTextDocument &document)
 {
-    if (mayHaveSoftBreaks(document))
-        return textBetween(document, 0, document.characterCount() - 1);
-    // The raw text keeps no-break spaces that the plain-text view would turn
-    // into blanks; only the paragraph separators become line feeds.
-    QString text = document.toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+    return textBetween(document, 0, document.characterCount() - 1);
 }
 
 int lineCount(const QTextDocument &document)
