@@ -1,7 +1,5 @@
 #include "PageDisk.h"
 
-#include "TextFile.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -59,6 +57,7 @@ void PageDisk::follow(const QString &path, const QByteArray &bytes, const QStrin
         m_watcher.addPath(m_path);
     m_stamp = statFile(m_path);
     m_reported.reset();
+    m_writingOwn = false;
     m_bytes = bytes;
     m_text = text;
 }
@@ -73,8 +72,20 @@ void PageDisk::forget()
     m_path.clear();
     m_stamp = FileStamp();
     m_reported.reset();
+    m_writingOwn = false;
     m_bytes.clear();
     m_text.clear();
+}
+
+void PageDisk::expectOwnWrite()
+{
+    m_writingOwn = true;
+}
+
+void PageDisk::ownWriteFailed()
+{
+    m_writingOwn = false;
+    checkSoon();
 }
 
 bool PageDisk::isFollowing(const QString &path) const
@@ -117,7 +128,7 @@ void PageDisk::checkSoon()
 
 void PageDisk::check()
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty() || m_writingOwn)
         return;
     // A save by renaming drops the watch on the file it replaced.
     if (!m_watcher.files().contains(m_path) && QFileInfo::exists(m_path))
@@ -165,6 +176,12 @@ QString savePage(const QString &path, const QByteArray &bytes, const QString &sa
     if (!written)
         return QStringLiteral("ошибка записи; прежний текст страницы сохранён в «%1»").arg(copy);
     return QString();
+}
+
+void carryOut(PageWrite &write)
+{
+    write.bytes = write.unchangedBytes ? *write.unchangedBytes : pageBytes(write.text, write.format);
+    write.error = savePage(write.path, write.bytes, write.safetyFolder, &write.safetyCopy);
 }
 
 } // namespace quillon

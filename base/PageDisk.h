@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextFile.h"
+
 #include <QByteArray>
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -51,6 +53,11 @@ public:
     void follow(const QString &path, const QByteArray &bytes, const QString &text);
     // The page has no file of its own any more.
     void forget();
+    // The editor is writing the file: what the watch sees until the next
+    // follow() or forget() is the editor's own doing, not another program's.
+    void expectOwnWrite();
+    // The write failed: changes seen from now on are another program's again.
+    void ownWriteFailed();
 
     QString path() const { return m_path; }
     bool isFollowing(const QString &path) const;
@@ -78,6 +85,7 @@ private:
     QString m_text;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
+    bool m_writingOwn = false;
 };
 
 // Writes a page's file. A file with other hard links is written in place, so
@@ -86,5 +94,23 @@ private:
 // atomically. Empty on success, else the Russian reason.
 QString savePage(const QString &path, const QByteArray &bytes, const QString &safetyFolder,
                  QString *safetyCopy = nullptr);
+
+// One save of a page: what is asked for, then what became of it. It holds no
+// reference to the editor, so it can be carried out on any thread.
+struct PageWrite {
+    QString path;
+    QString text;
+    TextFormat format;
+    // The bytes the page was read from, when its text is still what they hold.
+    std::optional<QByteArray> unchangedBytes;
+    QString safetyFolder;
+
+    QByteArray bytes;   // as written
+    QString error;      // empty on success, else the Russian reason
+    QString safetyCopy; // where the old bytes of a hard-linked file went
+};
+
+// Encodes the text (or takes the unchanged bytes) and saves the page.
+void carryOut(PageWrite &write);
 
 } // namespace quillon

@@ -4,6 +4,7 @@
 #include "StallWatch.h"
 #include "support/FakeHost.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -308,29 +309,52 @@ void BM_SavePage(benchmark::State &state)
 }
 BENCHMARK(BM_SavePage)->Arg(1700)->Arg(8700)->Arg(17000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Saving the page after an edit: its text is encoded again, and read back to
-// be sure every character is kept. Argument: the page size in kilobytes.
+// Saving after a letter typed at the page's end. Second argument: 0 waits for
+// the save, as the save question's "Да" does; 1 gives the Ctrl+S command and
+// runs the window until the page counts as saved. Counters command_ms: how
+// long the save call itself holds the user-interface thread; ui_stall_ms: the
+// longest stretch the thread was busy until the page was saved. First
+// argument: page size in kilobytes.
 void BM_SaveEditedPage(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(state.range(0) * 1000);
+    const bool asCommand = state.range(1) == 1;
     Editor editor;
     if (!editor.openPage(page.bytes, false)) {
         state.SkipWithError("the editor did not start or the page did not open");
         return;
     }
     editor.form->Text1->moveCursor(QTextCursor::End);
+    auto *command = editor.form->findChild<QAction *>(QStringLiteral("сохранить_текущий"));
+    double commandMs = 0;
+    double longestStallMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         editor.form->Text1->insertPlainText(QStringLiteral("x"));
         state.ResumeTiming();
-        if (!editor.form->saveDocument()) {
+        const StallWatch stalls;
+        QElapsedTimer call;
+        call.start();
+        if (asCommand)
+            command->trigger();
+        else
+            editor.form->saveDocument();
+        commandMs = std::max(commandMs, call.nsecsElapsed() / 1e6);
+        QElapsedTimer waited;
+        waited.start();
+        while (!editor.form->IsSaved && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        longestStallMs = std::max({longestStallMs, stalls.longestMs(), commandMs});
+        if (!editor.form->IsSaved) {
             state.SkipWithError("the page was not saved");
             return;
         }
     }
+    state.counters["command_ms"] = commandMs;
+    state.counters["ui_stall_ms"] = longestStallMs;
     state.counters["MB"] = page.bytes.size() / 1e6;
 }
-BENCHMARK(BM_SaveEditedPage)->Arg(17000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEditedPage)->Args({17000, 0})->Args({17000, 1})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The yardstick for opening: one setPlainText of the same text into a shown
 // plain-text box that, like the source box, does not wrap lines.

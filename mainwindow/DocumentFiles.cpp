@@ -33,6 +33,7 @@ DocumentFiles::DocumentFiles(Form1 &form, Host &host) : QObject(&form), m_form(f
 
 bool DocumentFiles::saveQuestion(const QString &title, Buttons buttons)
 {
+    finishSaving();
     if (m_form.IsSaved)
         return true;
     switch (m_host.message(kSaveQuestion, buttons, Icon::Warning, title)) {
@@ -102,6 +103,7 @@ bool DocumentFiles::openPage(const QString &path)
 
 bool DocumentFiles::opener(QString files)
 {
+    finishSaving();
     if (files.isEmpty())
         return false;
     QString folder;
@@ -139,6 +141,7 @@ bool DocumentFiles::opener(QString files)
 
 void DocumentFiles::restore(const RecoveryRecord &record)
 {
+    finishSaving();
     m_form.clrtmp();
     // The file may hold anything by now; the restored text is compared with nothing.
     m_disk.forget();
@@ -153,28 +156,60 @@ void DocumentFiles::restore(const RecoveryRecord &record)
 
 bool DocumentFiles::writeDocument(const QString &path)
 {
+    return startWriting(path) && finishSaving();
+}
+
+bool DocumentFiles::startWriting(const QString &path)
+{
+    finishSaving();
     if (!mayOverwrite(path))
         return false;
-    const QString text = m_form.sourceText();
-    const TextFormat format = formatToWrite(text, m_form.documentFormat);
+    auto write = std::make_shared<PageWrite>();
+    write->path = path;
+    write->text = m_form.sourceText();
+    write->format = formatToWrite(write->text, m_form.documentFormat);
     // A page saved without an edit keeps its bytes, mixed line ends and all.
-    const std::optional<QByteArray> unchanged = m_disk.unchangedBytes(text);
-    const QByteArray bytes = unchanged ? *unchanged : pageBytes(text, format);
-    QString safetyCopy;
-    const QString error =
-        savePage(path, bytes, m_host.userDataFolder() + QStringLiteral("/safety-copies"), &safetyCopy);
-    if (!error.isEmpty()) {
-        m_host.message(QStringLiteral("Не удалось сохранить файл «%1»: %2.").arg(path, error), Buttons::Ok,
-                       Icon::Error);
+    write->unchangedBytes = m_disk.unchangedBytes(write->text);
+    write->safetyFolder = m_host.userDataFolder() + QStringLiteral("/safety-copies");
+    m_writing = write;
+    m_editsBeforeWriting = m_form.edits();
+    m_disk.expectOwnWrite();
+    m_writer.start([this, write] {
+        carryOut(*write);
+        QMetaObject::invokeMethod(
+            this,
+            [this, write] {
+                if (m_writing == write)
+                    finishSaving();
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool DocumentFiles::finishSaving(Failure failure)
+{
+    if (!m_writing)
+        return true;
+    m_writer.waitForDone();
+    const std::shared_ptr<PageWrite> write = std::exchange(m_writing, nullptr);
+    if (!write->error.isEmpty()) {
+        m_disk.ownWriteFailed();
+        if (failure == Failure::Told)
+            m_host.message(QStringLiteral("Не удалось сохранить файл «%1»: %2.").arg(write->path, write->error),
+                           Buttons::Ok, Icon::Error);
         return false;
     }
-    if (!unchanged)
-        m_form.documentFormat = format;
-    m_disk.follow(path, bytes, text);
-    if (!safetyCopy.isEmpty())
+    if (!write->unchangedBytes)
+        m_form.documentFormat = write->format;
+    m_disk.follow(write->path, write->bytes, write->text);
+    if (!write->safetyCopy.isEmpty())
         m_form.note(QStringLiteral("У файла есть другие имена (жёсткие ссылки), поэтому он записан на месте; "
                                    "прежнее содержимое сохранено в «%1».")
-                        .arg(safetyCopy));
+                        .arg(write->safetyCopy));
+    // Typing while the page was written leaves it unsaved.
+    if (m_form.edits() == m_editsBeforeWriting)
+        m_form.markSaved();
     return true;
 }
 
@@ -182,10 +217,20 @@ bool DocumentFiles::saveDocument()
 {
     if (m_form.Text2->text().isEmpty())
         return saveDocumentAs();
-    if (!writeDocument(m_form.Text3->text() + QLatin1Char('/') + m_form.Text2->text()))
-        return false;
-    m_form.markSaved();
-    return true;
+    return writeDocument(pagePath());
+}
+
+void DocumentFiles::saveCommand()
+{
+    if (m_form.Text2->text().isEmpty())
+        saveDocumentAs();
+    else
+        startWriting(pagePath());
+}
+
+QString DocumentFiles::pagePath() const
+{
+    return m_form.Text3->text() + QLatin1Char('/') + m_form.Text2->text();
 }
 
 bool DocumentFiles::saveDocumentAs()
@@ -211,7 +256,6 @@ bool DocumentFiles::saveDocumentAs()
     m_form.Text3->setText(folder);
     moveToFolder(folder);
     m_form.preview().showAfresh();
-    m_form.markSaved();
     m_form.comforts()->pageUsed(path);
     return true;
 }

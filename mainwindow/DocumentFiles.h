@@ -5,6 +5,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace quillon {
 
@@ -25,6 +28,16 @@ public:
     bool openRecentPage(const QString &path);
     bool saveDocument();
     bool saveDocumentAs();
+    // The save command: a page with a name is written on a worker thread while
+    // the user goes on; a failure is told when the write is done.
+    void saveCommand();
+    // Waits for a save under way and takes in its outcome; false when it failed,
+    // which is told unless the program is ending.
+    enum class Failure {
+        Told,
+        Untold
+    };
+    bool finishSaving(Failure failure = Failure::Told);
     // Asks whether to save unsaved changes. False when the calling command must
     // stop: Cancel, or Yes followed by a save that was cancelled or failed.
     bool saveQuestion(const QString &title, Buttons buttons);
@@ -43,7 +56,10 @@ public:
 
 private:
     bool openChosenPage(const QString &path);
+    // The page's own file, from the name and folder boxes.
+    QString pagePath() const;
     bool writeDocument(const QString &path);
+    bool startWriting(const QString &path);
     // Before a save over the page's own file: asks when another program changed it.
     bool mayOverwrite(const QString &path);
     void onChangedOnDisk(PageDisk::Change change);
@@ -53,6 +69,11 @@ private:
     Host &m_host;
     PageDisk m_disk;
     bool m_askingAboutDisk = false;
+    // The save under way, and the edits made before it took the text.
+    std::shared_ptr<PageWrite> m_writing;
+    quint64 m_editsBeforeWriting = 0;
+    // Declared last: destroyed first, it waits for the write.
+    QThreadPool m_writer;
 };
 
 } // namespace quillon

@@ -216,7 +216,7 @@ void Form1::createMenu()
         &QAction::triggered, this, &Form1::openDocument);
     connect(addCommand(file, QStringLiteral("Сохранить"), QStringLiteral("сохранить_текущий"),
                        QKeySequence(Qt::CTRL | Qt::Key_S)),
-            &QAction::triggered, this, &Form1::saveDocument);
+            &QAction::triggered, this, &Form1::saveCommand);
     connect(addCommand(file, QStringLiteral("Сохранить как..."), QStringLiteral("сохранить"),
                        QKeySequence(Qt::CTRL | Qt::Key_T)),
             &QAction::triggered, this, &Form1::saveDocumentAs);
@@ -300,6 +300,7 @@ QString Form1::sourceText() const
 
 void Form1::onTextChanged()
 {
+    ++m_edits;
     PreviewPending = true;
     m_preview->textChanged();
     if (!m_replacing)
@@ -631,6 +632,11 @@ bool Form1::saveDocumentAs()
     return m_documents->saveDocumentAs();
 }
 
+void Form1::saveCommand()
+{
+    m_documents->saveCommand();
+}
+
 void Form1::storeWindowSettings()
 {
     const QRect outer = frameGeometry();
@@ -679,6 +685,8 @@ void Form1::endAtSessionEnd()
 {
     if (m_ended)
         return;
+    // A failed save leaves the page unsaved, and so kept for recovery.
+    m_documents->finishSaving(DocumentFiles::Failure::Untold);
     if (!IsSaved)
         m_recovery->keepNow();
     clrtmp();

@@ -113,6 +113,8 @@ public:
     bool openRecentPage(const QString &path);
     bool saveDocument();
     bool saveDocumentAs();
+    // Ctrl+S: the page is written while the user goes on typing.
+    void saveCommand();
     void exitCommand();
 
     bool hasEnded() const { return m_ended; }
@@ -158,6 +160,9 @@ private:
     QAction *addCommand(QMenu *menu, const QString &caption, const QString &name,
                         const QKeySequence &shortcut = QKeySequence());
     void onTextChanged();
+    // How many edits the text has had: a save knows whether typing came in
+    // while it wrote the page.
+    quint64 edits() const { return m_edits; }
     // A big page shows its first screens before the rest: the status area says
     // why the page seems to end there, until the rest is in.
     void noteFilling(bool filling);
@@ -194,6 +199,7 @@ private:
     QAction *m_followCaret = nullptr;
     WindowGeometry m_geometry;
     bool m_ended = false;
+    quint64 m_edits = 0;
     QAction *m_undoReplace = nullptr;
     bool m_replacing = false;
     QLabel *m_encoding = nullptr;

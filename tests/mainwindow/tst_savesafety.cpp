@@ -1,9 +1,11 @@
+#include "PageDisk.h"
 #include "Paths.h"
 #include "RecoveryKeeper.h"
 #include "SourceEdit.h"
 #include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -168,6 +170,79 @@ private slots:
         QCOMPARE(e.host.messages.size(), sameBytes ? 0 : 1);
         QCOMPARE(readAll(page), sameBytes ? QByteArray("<p>a</p>\nx\n") : behind);
         QCOMPARE(e.form->IsSaved, sameBytes);
+    }
+
+    // Ctrl+S writes the page while the user goes on. What was typed after the
+    // command is not in the file, so the page stays unsaved for it; the next
+    // command on the page takes the save in first.
+    void saveCommandWritesWhileTypingGoesOn_data()
+    {
+        QTest::addColumn<bool>("typedAfter");
+        QTest::newRow("nothing typed after: saved") << false;
+        QTest::newRow("typed after: still unsaved") << true;
+    }
+    void saveCommandWritesWhileTypingGoesOn()
+    {
+        QFETCH(bool, typedAfter);
+        Editor e;
+        const QString page = e.openPage("<p>a</p>\n");
+        QVERIFY(!page.isEmpty());
+        e.typeAtEnd(QStringLiteral("b"));
+        e.form->findChild<QAction *>(QStringLiteral("сохранить_текущий"))->trigger();
+        if (typedAfter)
+            e.typeAtEnd(QStringLiteral("c"));
+        e.host.answers.enqueue(Answer::Cancel);
+        QCOMPARE(e.form->newDocument(), !typedAfter);
+        QCOMPARE(readAll(page), QByteArray("<p>a</p>\nb\n"));
+        QCOMPARE(e.host.messages.size(), typedAfter ? 1 : 0);
+    }
+
+    void saveCommandFailureIsTold()
+    {
+        Editor e;
+        QTemporaryDir site;
+        const QString page = site.filePath(QStringLiteral("p.htm"));
+        QVERIFY(writeAll(page, "<p>a</p>\n") && e.open(page));
+        e.typeAtEnd(QStringLiteral("b"));
+        QVERIFY(site.remove());
+        e.form->findChild<QAction *>(QStringLiteral("сохранить_текущий"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!e.host.messages.isEmpty(), kNoticed);
+        QVERIFY(e.host.messages[0].prompt.startsWith(QStringLiteral("Не удалось сохранить файл «%1»").arg(page)));
+        QCOMPARE(e.host.messages[0].icon, Icon::Error);
+        QVERIFY(!e.form->IsSaved);
+        QCOMPARE(e.form->Text1->toPlainText(), QStringLiteral("<p>a</p>\nb"));
+    }
+
+    // The editor's own write is not taken for another program's, however long
+    // it takes; once it has failed, what is on disk is somebody else's again.
+    void ownWriteIsNotAnotherProgramsChange_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("written") << true;
+        QTest::newRow("failed") << false;
+    }
+    void ownWriteIsNotAnotherProgramsChange()
+    {
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.htm"));
+        QVERIFY(writeAll(path, "a"));
+        PageDisk disk;
+        QSignalSpy reported(&disk, &PageDisk::changedOnDisk);
+        disk.follow(path, "a", QStringLiteral("a"));
+        disk.expectOwnWrite();
+        QVERIFY(writeAll(path, "bb"));
+        auto *settle = disk.findChild<QTimer *>(QStringLiteral("PageDiskSettle"));
+        QVERIFY(settle);
+        QTRY_VERIFY_WITH_TIMEOUT(settle->isActive(), kNoticed);
+        QTRY_VERIFY_WITH_TIMEOUT(!settle->isActive(), kNoticed);
+        QCOMPARE(reported.size(), 0);
+        if (written)
+            disk.follow(path, "bb", QStringLiteral("bb"));
+        else
+            disk.ownWriteFailed();
+        QTRY_VERIFY_WITH_TIMEOUT(!settle->isActive(), kNoticed);
+        QCOMPARE(reported.size(), written ? 0 : 1);
     }
 
     void deletedPageKeepsItsTextAsUnsaved()
