@@ -4,6 +4,7 @@
 #include "Form1.h"
 #include "Form1Comforts.h"
 #include "Links.h"
+#include "PageCopy.h"
 #include "Paths.h"
 #include "PreviewControl.h"
 #include "Recovery.h"
@@ -26,9 +27,13 @@ const QString kOpenTitle = QStringLiteral("Открытие нового фай�
 
 } // namespace
 
-DocumentFiles::DocumentFiles(Form1 &form, Host &host) : QObject(&form), m_form(form), m_host(host), m_disk(this)
+DocumentFiles::DocumentFiles(Form1 &form, Host &host)
+    : QObject(&form), m_form(form), m_host(host), m_disk(this), m_saveCopy(new PageCopy(form.source(), this))
 {
     connect(&m_disk, &PageDisk::changedOnDisk, this, &DocumentFiles::onChangedOnDisk);
+    connect(m_saveCopy, &PageCopy::copied, this, [this](const QString &boxText) {
+        startWriting(std::exchange(m_copyingFor, QString()), m_form.source()->pageTextFrom(boxText));
+    });
 }
 
 bool DocumentFiles::saveQuestion(const QString &title, Buttons buttons)
@@ -156,20 +161,21 @@ void DocumentFiles::restore(const RecoveryRecord &record)
 
 bool DocumentFiles::writeDocument(const QString &path)
 {
-    return startWriting(path) && finishSaving();
-}
-
-bool DocumentFiles::startWriting(const QString &path)
-{
     finishSaving();
     if (!mayOverwrite(path))
         return false;
+    startWriting(path, m_form.sourceText());
+    return finishSaving();
+}
+
+void DocumentFiles::startWriting(const QString &path, const QString &text)
+{
     auto write = std::make_shared<PageWrite>();
     write->path = path;
-    write->text = m_form.sourceText();
-    write->format = formatToWrite(write->text, m_form.documentFormat);
+    write->text = text;
+    write->format = formatToWrite(text, m_form.documentFormat);
     // A page saved without an edit keeps its bytes, mixed line ends and all.
-    write->unchangedBytes = m_disk.unchangedBytes(write->text);
+    write->unchangedBytes = m_disk.unchangedBytes(text);
     write->safetyFolder = m_host.userDataFolder() + QStringLiteral("/safety-copies");
     m_writing = write;
     m_editsBeforeWriting = m_form.edits();
@@ -184,11 +190,14 @@ bool DocumentFiles::startWriting(const QString &path)
             },
             Qt::QueuedConnection);
     });
-    return true;
 }
 
 bool DocumentFiles::finishSaving(Failure failure)
 {
+    if (!m_copyingFor.isEmpty()) {
+        m_saveCopy->cancel();
+        startWriting(std::exchange(m_copyingFor, QString()), m_form.sourceText());
+    }
     if (!m_writing)
         return true;
     m_writer.waitForDone();
@@ -222,10 +231,17 @@ bool DocumentFiles::saveDocument()
 
 void DocumentFiles::saveCommand()
 {
-    if (m_form.Text2->text().isEmpty())
+    if (m_form.Text2->text().isEmpty()) {
         saveDocumentAs();
-    else
-        startWriting(pagePath());
+        return;
+    }
+    finishSaving();
+    const QString path = pagePath();
+    if (!mayOverwrite(path))
+        return;
+    // The page is taken when the copy is made: typing meanwhile goes into it.
+    m_copyingFor = path;
+    m_saveCopy->start();
 }
 
 QString DocumentFiles::pagePath() const

@@ -12,6 +12,7 @@
 namespace quillon {
 
 class Form1;
+class PageCopy;
 struct RecoveryRecord;
 
 // The main window's page and its file: new, open, save and save as, the save
@@ -28,10 +29,12 @@ public:
     bool openRecentPage(const QString &path);
     bool saveDocument();
     bool saveDocumentAs();
-    // The save command: a page with a name is written on a worker thread while
-    // the user goes on; a failure is told when the write is done.
+    // The save command: a page with a name is copied out of the box in slices
+    // and written on a worker thread while the user goes on; a failure is told
+    // when the write is done.
     void saveCommand();
-    // Waits for a save under way and takes in its outcome; false when it failed,
+    // Waits for a save under way (one still copying the page takes the text at
+    // once) and takes in its outcome; false when it failed,
     // which is told unless the program is ending.
     enum class Failure {
         Told,
@@ -59,7 +62,7 @@ private:
     // The page's own file, from the name and folder boxes.
     QString pagePath() const;
     bool writeDocument(const QString &path);
-    bool startWriting(const QString &path);
+    void startWriting(const QString &path, const QString &text);
     // Before a save over the page's own file: asks when another program changed it.
     bool mayOverwrite(const QString &path);
     void onChangedOnDisk(PageDisk::Change change);
@@ -69,7 +72,10 @@ private:
     Host &m_host;
     PageDisk m_disk;
     bool m_askingAboutDisk = false;
-    // The save under way, and the edits made before it took the text.
+    // The save command's copy of the page, and the file it is for while it copies.
+    PageCopy *m_saveCopy;
+    QString m_copyingFor;
+    // The write under way, and the edits made before it took the text.
     std::shared_ptr<PageWrite> m_writing;
     quint64 m_editsBeforeWriting = 0;
     // Declared last: destroyed first, it waits for the write.

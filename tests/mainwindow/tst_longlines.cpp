@@ -9,6 +9,7 @@
 #include "support/EditorFixture.h"
 #include "support/WebTestMain.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -556,6 +557,43 @@ private slots:
         const QString text = copied[0][0].toString();
         QCOMPARE(text, box.pageText());
         QCOMPARE(copied[0][1].value<QList<int>>().isEmpty(), !mayHaveSoftBreaks(*box.document()));
+    }
+
+    // Ctrl+S on a big page copies it out of the box in slices before the write.
+    // Typing at the end meanwhile goes into the file; an edit inside what is
+    // copied starts the copy again; another command on the page takes the save
+    // in at once, with the text as it stands.
+    void saveCommandCopiesInSlices_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("typing at the end") << QStringLiteral("end");
+        QTest::newRow("typing at the start") << QStringLiteral("start");
+        QTest::newRow("a new page") << QStringLiteral("new");
+    }
+    void saveCommandCopiesInSlices()
+    {
+        QFETCH(QString, meanwhile);
+        BigPage e;
+        QVERIFY(e.openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!e.source->isFilling(), 20000);
+        const QString file = e.path(QStringLiteral("big.htm"));
+        e.source->moveCursor(QTextCursor::End);
+        e.source->insertPlainText(QStringLiteral("x"));
+        e.form->findChild<QAction *>(QStringLiteral("сохранить_текущий"))->trigger();
+        QCOMPARE(readAll(file), e.page.toUtf8());
+        QString expected = e.page + QStringLiteral("x\n");
+        if (meanwhile == QLatin1String("new")) {
+            QVERIFY(e.form->newDocument());
+        } else {
+            QTextCursor cursor(e.source->document());
+            cursor.movePosition(meanwhile == QLatin1String("end") ? QTextCursor::End : QTextCursor::Start);
+            cursor.insertText(QStringLiteral("y"));
+            expected =
+                meanwhile == QLatin1String("end") ? e.page + QStringLiteral("xy\n") : QStringLiteral("y") + expected;
+            QTRY_VERIFY_WITH_TIMEOUT(e.form->IsSaved, 20000);
+        }
+        QCOMPARE(readAll(file), expected.toUtf8());
+        QVERIFY(e.host.messages.isEmpty());
     }
 
     // A page put into the box and not changed since is copied out as the very
