@@ -176,7 +176,10 @@ QString textBetween(const QTextDocument &document, int from, int to)
         constexpr int kLongestStretchTakenAlone = 1 << 16;
         QString text;
         if (to - from > kLongestStretchTakenAlone) {
-            text = document.toRawText().mid(from, to - from);
+            // Cut in place: the whole page would otherwise be copied twice.
+            text = document.toRawText();
+            text.truncate(to);
+            text.remove(0, from);
         } else {
             QTextCursor span(document.firstBlock());
             span.setPosition(from);
