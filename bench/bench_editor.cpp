@@ -324,6 +324,8 @@ void BM_SaveEditedPage(benchmark::State &state)
         state.SkipWithError("the editor did not start or the page did not open");
         return;
     }
+    // What the save holds the window for, not the preview of each edit.
+    editor.form->Timer1->stop();
     editor.form->Text1->moveCursor(QTextCursor::End);
     auto *command = editor.form->findChild<QAction *>(QStringLiteral("сохранить_текущий"));
     double commandMs = 0;
