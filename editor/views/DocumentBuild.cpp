@@ -3,11 +3,9 @@
 #include "LineLayout.h"
 #include "SoftBreaks.h"
 
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextLayout>
 
 namespace quillon {
 
@@ -17,7 +15,8 @@ constexpr qsizetype kPiece = 1024 * 1024;
 
 } // namespace
 
-DocumentBuild::DocumentBuild(const QString &text, const QTextDocument &like, QObject *parent)
+DocumentBuild::DocumentBuild(const QString &text, const QTextDocument &like,
+                             const std::function<void(QTextDocument &)> &whileEmpty, QObject *parent)
     : QObject(parent), m_document(std::make_unique<QTextDocument>())
 {
     // Made here, the objects every such document has belong to this thread like
@@ -29,6 +28,7 @@ DocumentBuild::DocumentBuild(const QString &text, const QTextDocument &like, QOb
     m_document->setDefaultTextOption(like.defaultTextOption());
     m_document->setDocumentMargin(like.documentMargin());
     m_document->setDocumentLayout(new LineLayout(m_document.get()));
+    whileEmpty(*m_document);
     m_worker.setMaxThreadCount(1);
     QTextDocument *document = m_document.get();
     m_worker.start([this, document, text] {
@@ -43,10 +43,6 @@ DocumentBuild::DocumentBuild(const QString &text, const QTextDocument &like, QOb
             end.insertText(text.mid(at, to - at));
             at = to;
         }
-        // The box lays every line out afresh when it takes the document, making
-        // each line's layout on the way: made here, they cost the box nothing.
-        for (QTextBlock block = document->begin(); block.isValid() && !m_abandoned; block = block.next())
-            block.layout();
         QMetaObject::invokeMethod(this, &DocumentBuild::onBuilt, Qt::QueuedConnection);
     });
 }

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QTextDocument;
@@ -20,8 +21,10 @@ class DocumentBuild : public QObject {
 
 public:
     // The document takes the font, text options and margin of like, and the
-    // layout of a plain-text box.
-    DocumentBuild(const QString &text, const QTextDocument &like, QObject *parent = nullptr);
+    // layout of a plain-text box; whileEmpty is given it before the worker
+    // starts (here, on this thread).
+    DocumentBuild(const QString &text, const QTextDocument &like,
+                  const std::function<void(QTextDocument &)> &whileEmpty, QObject *parent = nullptr);
     // Stops the worker at its next piece of text and waits for it.
     ~DocumentBuild() override;
 

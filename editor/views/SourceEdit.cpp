@@ -73,8 +73,12 @@ QTextCursor sameSpanIn(QTextDocument *document, const QTextCursor &cursor)
     return moved;
 }
 
-SourceEdit::SourceEdit(QWidget *parent) : QPlainTextEdit(parent), m_lineNumbers(new LineNumberArea(this))
+SourceEdit::SourceEdit(QWidget *parent)
+    : QPlainTextEdit(parent), m_lineNumbers(new LineNumberArea(this)), m_layoutKeeper(new QPlainTextEdit(this))
 {
+    m_layoutKeeper->setObjectName(QStringLiteral("layoutKeeper"));
+    m_layoutKeeper->hide();
+    m_layoutKeeper->setFocusPolicy(Qt::NoFocus);
     setDocument(LineLayout::newDocument(this));
     m_softBreaks.setDocument(document());
     connect(this, &QPlainTextEdit::blockCountChanged, this, &SourceEdit::updateLineNumberAreaWidth);
@@ -134,8 +138,29 @@ void SourceEdit::startBuild()
     m_startBuild.stop();
     if (!isFilling() || m_build)
         return;
-    m_build = new DocumentBuild(m_rest, *document(), this);
+    // The width the box will have once the strip of numbers holds the page's.
+    const int lines = int(QStringView(m_rest).count(QLatin1Char('\n'))) + 1;
+    m_buildWidth = viewport()->width() - (lineNumberAreaWidth(lines) - viewportMargins().left());
+    m_build = new DocumentBuild(
+        m_rest, *document(),
+        [this](QTextDocument &empty) {
+            layOutAt(&empty, m_buildWidth);
+            // The widest line so far is the empty first one: when the box lays
+            // it out with its text, it grows, and no line is looked for that
+            // would be the widest instead, which would go over every line.
+            empty.documentLayout()->blockBoundingRect(empty.firstBlock());
+        },
+        this);
     connect(m_build, &DocumentBuild::built, this, &SourceEdit::takeBuiltDocument);
+}
+
+void SourceEdit::layOutAt(QTextDocument *document, int width)
+{
+    m_layoutKeeper->setLineWrapMode(lineWrapMode());
+    m_layoutKeeper->viewport()->resize(width, m_layoutKeeper->viewport()->height());
+    m_layoutKeeper->setDocument(document);
+    // Left at once: the keeper must not follow the document's changes.
+    m_layoutKeeper->setDocument(nullptr);
 }
 
 void SourceEdit::finishFilling()
@@ -195,6 +220,9 @@ void SourceEdit::takeBuiltDocument()
         const QSignalBlocker quiet(this);
         setDocument(built.release());
     }
+    // Laid out for a box that has narrowed since (a wider one lays it out itself).
+    if (viewport()->width() < m_buildWidth)
+        layOutAt(document(), viewport()->width());
     connect(document(), &QTextDocument::contentsChange, this, &SourceEdit::onContentsChange);
     m_softBreaks.setDocument(document());
     if (asSet)
@@ -434,6 +462,8 @@ void SourceEdit::onUpdateRequest(const QRect &rect, int dy)
 
 void SourceEdit::resizeEvent(QResizeEvent *event)
 {
+    if (event->size().width() != event->oldSize().width())
+        layOutAt(document(), viewport()->width());
     QPlainTextEdit::resizeEvent(event);
     // The strip's width goes with the number of lines, not with the box's size.
     placeLineNumbers();

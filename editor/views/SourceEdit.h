@@ -135,6 +135,10 @@ private:
     // The lines on screen keep their shaped glyphs from one paint to the next;
     // lines that left the screen let theirs go.
     void keepShapesOfShownLines();
+    // Lays every line of document out again for the box at width, through
+    // the hidden box: a document that box laid out last is taken by this box,
+    // or kept at a new width, without being laid out once more (see below).
+    void layOutAt(QTextDocument *document, int width);
     void startBuild();
     void takeBuiltDocument();
     // The box's text went into the built document's first screens.
@@ -151,6 +155,14 @@ private:
     qsizetype m_restAt = 0;
     DocumentBuild *m_build = nullptr;
     QTimer m_startBuild;
+    // A plain-text box lays out every line of a document it takes, and again
+    // at each new width, unless another box laid the document out last at a
+    // width not below its own. This hidden box lays out the built document
+    // while it is still empty, and every document at each new width of this
+    // box: on a big page that is the one pass over all its lines, not two.
+    QPlainTextEdit *m_layoutKeeper;
+    // The width the document being built is laid out at.
+    int m_buildWidth = 0;
     // The text knownPageText() gives while the document is at this revision.
     QString m_knownText;
     int m_knownRevision = -1;

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextLayout>
 
 using namespace quillon;
 
@@ -557,6 +558,54 @@ private slots:
         const QString text = copied[0][0].toString();
         QCOMPARE(text, box.pageText());
         QCOMPARE(copied[0][1].value<QList<int>>().isEmpty(), !mayHaveSoftBreaks(*box.document()));
+    }
+
+    // A big page comes into the box already laid out at the box's width, and
+    // keeps following it: a long line far down wraps inside the box when
+    // wrapping is turned on, and again when the box narrows or widens.
+    void bigPageLinesFollowTheBoxWidth_data()
+    {
+        QTest::addColumn<int>("widthChange");
+        QTest::newRow("narrower") << -200;
+        QTest::newRow("wider") << 200;
+    }
+    void bigPageLinesFollowTheBoxWidth()
+    {
+        QFETCH(int, widthChange);
+        BigPage e;
+        QString longLine;
+        for (int i = 0; i < 100; ++i)
+            longLine += QStringLiteral("слово%1 ").arg(i);
+        constexpr int kLongLine = 30000;
+        QStringList lines = e.page.split(QLatin1Char('\n'));
+        lines[kLongLine] = longLine;
+        e.page = lines.join(QLatin1Char('\n'));
+        e.form->resize(900, 700);
+        e.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.form.get()));
+        QVERIFY(e.openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!e.source->isFilling(), 20000);
+        e.action(QStringLiteral("перенос_строк"))->setChecked(true);
+        const auto fitsTheBox = [&e] {
+            const QTextBlock block = e.source->document()->findBlockByNumber(kLongLine);
+            QTextCursor caret(block);
+            e.source->setTextCursor(caret);
+            e.source->ensureCursorVisible();
+            const QTextLayout *layout = block.layout();
+            if (layout->lineCount() < 2)
+                return false;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                if (layout->lineAt(i).naturalTextWidth() > e.source->viewport()->width())
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(fitsTheBox());
+        const int linesBefore = e.source->document()->findBlockByNumber(kLongLine).layout()->lineCount();
+        e.form->resize(e.form->width() + widthChange, e.form->height());
+        QTRY_VERIFY(fitsTheBox());
+        const int linesAfter = e.source->document()->findBlockByNumber(kLongLine).layout()->lineCount();
+        QVERIFY(widthChange < 0 ? linesAfter > linesBefore : linesAfter < linesBefore);
     }
 
     // Ctrl+S on a big page copies it out of the box in slices before the write.
