@@ -34,8 +34,8 @@ public:
     // when the write is done.
     void saveCommand();
     // Waits for a save under way (one still copying the page takes the text at
-    // once) and takes in its outcome; false when it failed,
-    // which is told unless the program is ending.
+    // once) and takes in its outcome. False when it failed: the failure is told
+    // unless the program is ending.
     enum class Failure {
         Told,
         Untold
