@@ -41,6 +41,10 @@ namespace {
 // rest once a worker has built the whole document.
 constexpr qsizetype kFirstPart = 64 * 1024;
 constexpr int kLongestWaitForPaintMs = 200;
+// Unwrapped lines are laid out as for a box this wide: no box is wider, so
+// none lays them out again when it widens, and an unwrapped line looks the
+// same at any width.
+constexpr int kUnwrappedWidth = 1 << 20;
 
 QTextEdit::ExtraSelection shade(const QTextCursor &cursor, const QColor &colour, bool fullWidth = false)
 {
@@ -79,7 +83,10 @@ SourceEdit::SourceEdit(QWidget *parent)
     m_layoutKeeper->setObjectName(QStringLiteral("layoutKeeper"));
     m_layoutKeeper->hide();
     m_layoutKeeper->setFocusPolicy(Qt::NoFocus);
-    setDocument(LineLayout::newDocument(this));
+    QPlainTextEdit::setLineWrapMode(NoWrap);
+    QTextDocument *first = LineLayout::newDocument(this);
+    layOutEmpty(*first, kUnwrappedWidth);
+    setDocument(first);
     m_softBreaks.setDocument(document());
     connect(this, &QPlainTextEdit::blockCountChanged, this, &SourceEdit::updateLineNumberAreaWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &SourceEdit::onUpdateRequest);
@@ -138,20 +145,25 @@ void SourceEdit::startBuild()
     m_startBuild.stop();
     if (!isFilling() || m_build)
         return;
-    // The width the box will have once the strip of numbers holds the page's.
-    const int lines = int(QStringView(m_rest).count(QLatin1Char('\n'))) + 1;
-    m_buildWidth = viewport()->width() - (lineNumberAreaWidth(lines) - viewportMargins().left());
+    if (lineWrapMode() == NoWrap) {
+        m_buildWidth = kUnwrappedWidth;
+    } else {
+        // The width the box will have once the strip of numbers holds the page's.
+        const int lines = int(QStringView(m_rest).count(QLatin1Char('\n'))) + 1;
+        m_buildWidth = viewport()->width() - (lineNumberAreaWidth(lines) - viewportMargins().left());
+    }
     m_build = new DocumentBuild(
-        m_rest, *document(),
-        [this](QTextDocument &empty) {
-            layOutAt(&empty, m_buildWidth);
-            // The widest line so far is the empty first one: when the box lays
-            // it out with its text, it grows, and no line is looked for that
-            // would be the widest instead, which would go over every line.
-            empty.documentLayout()->blockBoundingRect(empty.firstBlock());
-        },
-        this);
+        m_rest, *document(), [this](QTextDocument &empty) { layOutEmpty(empty, m_buildWidth); }, this);
     connect(m_build, &DocumentBuild::built, this, &SourceEdit::takeBuiltDocument);
+}
+
+void SourceEdit::layOutEmpty(QTextDocument &empty, int width)
+{
+    layOutAt(&empty, width);
+    // The widest line so far is now the empty first one: once it has text it
+    // only grows, and the layout never goes over every line looking for a
+    // wider one, as it does when the widest line turns out narrower.
+    empty.documentLayout()->blockBoundingRect(empty.firstBlock());
 }
 
 void SourceEdit::layOutAt(QTextDocument *document, int width)
@@ -161,6 +173,13 @@ void SourceEdit::layOutAt(QTextDocument *document, int width)
     m_layoutKeeper->setDocument(document);
     // Left at once: the keeper must not follow the document's changes.
     m_layoutKeeper->setDocument(nullptr);
+}
+
+void SourceEdit::setLineWrapMode(LineWrapMode mode)
+{
+    QPlainTextEdit::setLineWrapMode(mode);
+    if (mode != NoWrap)
+        layOutAt(document(), viewport()->width());
 }
 
 void SourceEdit::finishFilling()
@@ -220,8 +239,8 @@ void SourceEdit::takeBuiltDocument()
         const QSignalBlocker quiet(this);
         setDocument(built.release());
     }
-    // Laid out for a box that has narrowed since (a wider one lays it out itself).
-    if (viewport()->width() < m_buildWidth)
+    // Wrapped lines follow the box's width, which may have changed meanwhile.
+    if (lineWrapMode() != NoWrap && viewport()->width() != m_buildWidth)
         layOutAt(document(), viewport()->width());
     connect(document(), &QTextDocument::contentsChange, this, &SourceEdit::onContentsChange);
     m_softBreaks.setDocument(document());
@@ -462,7 +481,7 @@ void SourceEdit::onUpdateRequest(const QRect &rect, int dy)
 
 void SourceEdit::resizeEvent(QResizeEvent *event)
 {
-    if (event->size().width() != event->oldSize().width())
+    if (lineWrapMode() != NoWrap && event->size().width() != event->oldSize().width())
         layOutAt(document(), viewport()->width());
     QPlainTextEdit::resizeEvent(event);
     // The strip's width goes with the number of lines, not with the box's size.

@@ -35,6 +35,10 @@ public:
 
     explicit SourceEdit(QWidget *parent = nullptr);
 
+    // Stands in for the box's own: wrapped lines are laid out at the box's
+    // width, unwrapped ones are not laid out again (see m_layoutKeeper).
+    void setLineWrapMode(LineWrapMode mode);
+
     // Puts a whole page into the box, nothing to undo; very long lines are shown
     // broken at tag ends, and read back unbroken (SoftBreaks.h). A big page shows
     // its first screens at once while a worker builds the whole document, which
@@ -139,6 +143,8 @@ private:
     // the hidden box: a document that box laid out last is taken by this box,
     // or kept at a new width, without being laid out once more (see below).
     void layOutAt(QTextDocument *document, int width);
+    // The same for a document still empty, which costs nothing.
+    void layOutEmpty(QTextDocument &empty, int width);
     void startBuild();
     void takeBuiltDocument();
     // The box's text went into the built document's first screens.
@@ -157,9 +163,10 @@ private:
     QTimer m_startBuild;
     // A plain-text box lays out every line of a document it takes, and again
     // at each new width, unless another box laid the document out last at a
-    // width not below its own. This hidden box lays out the built document
-    // while it is still empty, and every document at each new width of this
-    // box: on a big page that is the one pass over all its lines, not two.
+    // width not below its own. This hidden box lays out each document while it
+    // is still empty: unwrapped lines as for the widest box there can be, so
+    // that neither taking the document nor a new width goes over its lines;
+    // wrapped lines at this box's width, and again at each new one.
     QPlainTextEdit *m_layoutKeeper;
     // The width the document being built is laid out at.
     int m_buildWidth = 0;

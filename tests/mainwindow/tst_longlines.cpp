@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QtMath>
 
 using namespace quillon;
 
@@ -560,17 +561,22 @@ private slots:
         QCOMPARE(copied[0][1].value<QList<int>>().isEmpty(), !mayHaveSoftBreaks(*box.document()));
     }
 
-    // A big page comes into the box already laid out at the box's width, and
-    // keeps following it: a long line far down wraps inside the box when
-    // wrapping is turned on, and again when the box narrows or widens.
+    // A big page comes into the box laid out for it, and keeps following the
+    // box's width: a long line far down wraps inside the box once wrapping is
+    // on, and again when the box narrows or widens; unwrapped, it stays one
+    // line and the horizontal bar reaches its end at every width.
     void bigPageLinesFollowTheBoxWidth_data()
     {
+        QTest::addColumn<bool>("wrapped");
         QTest::addColumn<int>("widthChange");
-        QTest::newRow("narrower") << -200;
-        QTest::newRow("wider") << 200;
+        QTest::newRow("wrapped, narrower") << true << -200;
+        QTest::newRow("wrapped, wider") << true << 200;
+        QTest::newRow("unwrapped, narrower") << false << -200;
+        QTest::newRow("unwrapped, wider") << false << 200;
     }
     void bigPageLinesFollowTheBoxWidth()
     {
+        QFETCH(bool, wrapped);
         QFETCH(int, widthChange);
         BigPage e;
         QString longLine;
@@ -585,27 +591,34 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(e.form.get()));
         QVERIFY(e.openPage());
         QTRY_VERIFY_WITH_TIMEOUT(!e.source->isFilling(), 20000);
-        e.action(QStringLiteral("перенос_строк"))->setChecked(true);
-        const auto fitsTheBox = [&e] {
+        e.action(QStringLiteral("перенос_строк"))->setChecked(wrapped);
+        const auto laidOutForTheBox = [&e, wrapped] {
             const QTextBlock block = e.source->document()->findBlockByNumber(kLongLine);
             QTextCursor caret(block);
             e.source->setTextCursor(caret);
             e.source->ensureCursorVisible();
             const QTextLayout *layout = block.layout();
+            const int box = e.source->viewport()->width();
+            if (!wrapped) {
+                const int beyond = qCeil(layout->lineAt(0).naturalTextWidth()) - box;
+                return layout->lineCount() == 1 && qAbs(e.source->horizontalScrollBar()->maximum() - beyond) <= 16;
+            }
             if (layout->lineCount() < 2)
                 return false;
             for (int i = 0; i < layout->lineCount(); ++i) {
-                if (layout->lineAt(i).naturalTextWidth() > e.source->viewport()->width())
+                if (layout->lineAt(i).naturalTextWidth() > box)
                     return false;
             }
             return true;
         };
-        QVERIFY(fitsTheBox());
+        QVERIFY(laidOutForTheBox());
         const int linesBefore = e.source->document()->findBlockByNumber(kLongLine).layout()->lineCount();
         e.form->resize(e.form->width() + widthChange, e.form->height());
-        QTRY_VERIFY(fitsTheBox());
-        const int linesAfter = e.source->document()->findBlockByNumber(kLongLine).layout()->lineCount();
-        QVERIFY(widthChange < 0 ? linesAfter > linesBefore : linesAfter < linesBefore);
+        QTRY_VERIFY(laidOutForTheBox());
+        if (wrapped) {
+            const int linesAfter = e.source->document()->findBlockByNumber(kLongLine).layout()->lineCount();
+            QVERIFY(widthChange < 0 ? linesAfter > linesBefore : linesAfter < linesBefore);
+        }
     }
 
     // Ctrl+S on a big page copies it out of the box in slices before the write.
