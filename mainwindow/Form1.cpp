@@ -90,7 +90,7 @@ void Form1::createControls()
 
     Text1 = new SourceEdit(client);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    source()->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Owned by the document it colours; colours only, never a change of the text. A big
     // page comes into the box sooner when the colouring waits for it.

@@ -35,8 +35,9 @@ public:
 
     explicit SourceEdit(QWidget *parent = nullptr);
 
-    // Stands in for the box's own: wrapped lines are laid out at the box's
-    // width, unwrapped ones are not laid out again (see m_layoutKeeper).
+    // Stands in for the box's own, which it hides, so call it on the source
+    // box itself: wrapped lines are laid out at the box's width, unwrapped ones
+    // are not laid out again (see m_layoutKeeper).
     void setLineWrapMode(LineWrapMode mode);
 
     // Puts a whole page into the box, nothing to undo; very long lines are shown
