@@ -33,16 +33,20 @@ DocumentBuild::DocumentBuild(const QString &text, const QTextDocument &like,
     QTextDocument *document = m_document.get();
     m_worker.start([this, document, text] {
         // In pieces that end before a line end, so that a build nobody wants
-        // any more stops soon.
-        m_givesBack = documentGivesBack(text);
+        // any more stops soon. Each piece is looked at while it is at hand,
+        // and read in place: the document copies it into its own store.
+        bool givesBack = true;
         QTextCursor end(document);
         for (qsizetype at = 0; at < text.size() && !m_abandoned;) {
             qsizetype to = text.indexOf(QLatin1Char('\n'), at + kPiece);
             if (to < 0)
                 to = text.size();
-            end.insertText(text.mid(at, to - at));
+            const QString piece = QString::fromRawData(text.constData() + at, to - at);
+            givesBack = givesBack && documentGivesBack(piece);
+            end.insertText(piece);
             at = to;
         }
+        m_givesBack = givesBack;
         QMetaObject::invokeMethod(this, &DocumentBuild::onBuilt, Qt::QueuedConnection);
     });
 }

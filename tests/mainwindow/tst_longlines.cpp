@@ -676,6 +676,9 @@ private slots:
         QTest::newRow("one long line") << oneLine() << false << false;
         QTest::newRow("big page") << big << false << true;
         QTest::newRow("big page typed into meanwhile") << big << true << false;
+        QString separated = big;
+        separated.insert(separated.indexOf(QStringLiteral("Строка 100000")), QChar(QChar::ParagraphSeparator));
+        QTest::newRow("big page, paragraph separator far down") << separated << false << false;
     }
     void copiesShareOneText()
     {
