@@ -1,18 +1,15 @@
 #include "PageMap.h"
 
+#include "ParseArena.h"
+
 #include <QHash>
 #include <QSet>
 
 #include <gumbo.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace quillon {
 
@@ -122,137 +119,6 @@ NodeName ElementNames::operator()(const GumboNode *node)
     m_byText.insert(text, m_names.back().get());
     return NodeName(m_names.back().get());
 }
-
-// Memory for one parse. The parser makes millions of small blocks and frees
-// many of them again; blocks are cut from large slabs, each holding blocks of
-// one size, and kept in lists by size for reuse, and the whole tree goes at
-// once with the slabs. A small block carries no size of its own: the slab it
-// lies in, found from its address, knows it. The slabs are mapped from the
-// system and given back to it whole, leaving no holes in the C library's heap.
-class ParseArena {
-public:
-    ParseArena() = default;
-    ParseArena(const ParseArena &) = delete;
-    ParseArena &operator=(const ParseArena &) = delete;
-    ~ParseArena()
-    {
-        for (const auto &slab : m_slabClass)
-            munmap(reinterpret_cast<void *>(slab.first), kSlab);
-        for (void *block : m_large)
-            std::free(block);
-    }
-
-    static void *allocate(void *arena, size_t size) { return static_cast<ParseArena *>(arena)->take(size); }
-    static void deallocate(void *arena, void *block) { static_cast<ParseArena *>(arena)->give(block); }
-
-    // Whether memory was taken from this arena.
-    bool holds(const void *memory) const
-    {
-        return m_slabClass.count(slabOf(memory)) > 0
-               || m_large.count(const_cast<char *>(static_cast<const char *>(memory)) - kHeader) > 0;
-    }
-
-private:
-    // The parser's records hold pointers and integers, so 8-byte alignment is
-    // enough, and classes 8 bytes apart waste little on its many node records.
-    static constexpr size_t kFineStep = 8;
-    static constexpr size_t kFineLargest = 512;
-    static constexpr int kFineClasses = int(kFineLargest / kFineStep);
-    static constexpr int kClasses = kFineClasses + 3; // then 1, 2 and 4 KiB
-    static constexpr int kLarge = kClasses;
-    // A slab's size is also its alignment: a block's slab starts at its address rounded down.
-    static constexpr size_t kSlab = 1024 * 1024;
-    // Large blocks come from the C library, preceded by this much, and are freed
-    // with the arena unless the parser frees them first.
-    static constexpr size_t kHeader = 8;
-
-    static int classOf(size_t size)
-    {
-        if (size <= kFineLargest)
-            return size == 0 ? 0 : int((size - 1) / kFineStep);
-        for (int sizeClass = kFineClasses; sizeClass < kClasses; ++sizeClass) {
-            if (size <= classSize(sizeClass))
-                return sizeClass;
-        }
-        return kLarge;
-    }
-    static size_t classSize(int sizeClass)
-    {
-        return sizeClass < kFineClasses ? kFineStep * size_t(sizeClass + 1)
-                                        : kFineLargest << (sizeClass - kFineClasses + 1);
-    }
-    static uintptr_t slabOf(const void *memory) { return reinterpret_cast<uintptr_t>(memory) & ~uintptr_t(kSlab - 1); }
-
-    void *take(size_t size)
-    {
-        const int sizeClass = classOf(size);
-        if (sizeClass == kLarge) {
-            char *block = static_cast<char *>(std::malloc(kHeader + size));
-            if (!block)
-                return nullptr;
-            m_large.insert(block);
-            return block + kHeader;
-        }
-        if (char *block = m_free[sizeClass]) {
-            m_free[sizeClass] = *reinterpret_cast<char **>(block);
-            return block;
-        }
-        Slab &slab = m_current[sizeClass];
-        const size_t wanted = classSize(sizeClass);
-        if (slab.left < wanted) {
-            char *memory = mapSlab();
-            if (!memory)
-                return nullptr;
-            m_slabClass.emplace(reinterpret_cast<uintptr_t>(memory), sizeClass);
-            slab = {memory, kSlab};
-        }
-        char *block = slab.next;
-        slab.next += wanted;
-        slab.left -= wanted;
-        return block;
-    }
-
-    // kSlab bytes aligned to kSlab: twice that mapped, and the ends around the
-    // aligned middle given back.
-    static char *mapSlab()
-    {
-        void *mapped = mmap(nullptr, 2 * kSlab, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            return nullptr;
-        const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-        const uintptr_t slab = (start + kSlab - 1) & ~uintptr_t(kSlab - 1);
-        if (slab > start)
-            munmap(mapped, slab - start);
-        if (start + 2 * kSlab > slab + kSlab)
-            munmap(reinterpret_cast<void *>(slab + kSlab), start + 2 * kSlab - (slab + kSlab));
-        return reinterpret_cast<char *>(slab);
-    }
-
-    void give(void *memory)
-    {
-        if (!memory)
-            return;
-        const auto slab = m_slabClass.find(slabOf(memory));
-        if (slab == m_slabClass.end()) {
-            char *block = static_cast<char *>(memory) - kHeader;
-            m_large.erase(block);
-            std::free(block);
-            return;
-        }
-        *static_cast<char **>(memory) = m_free[slab->second];
-        m_free[slab->second] = static_cast<char *>(memory);
-    }
-
-    struct Slab {
-        char *next = nullptr;
-        size_t left = 0;
-    };
-    Slab m_current[kClasses];
-    char *m_free[kClasses] = {};
-    // Each slab's start and the class of its blocks.
-    std::unordered_map<uintptr_t, int> m_slabClass;
-    std::unordered_set<void *> m_large;
-};
 
 // Elements whose content is more than what they show, or whose replacing the
 // engine does not redo as a load would: a change near them reloads the page.

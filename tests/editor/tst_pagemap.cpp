@@ -1,9 +1,15 @@
 #include "PageMap.h"
 #include "PageMapBuilder.h"
+#include "ParseArena.h"
 #include "support/BuilderWithTextAtHand.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 using namespace quillon;
 
@@ -397,6 +403,59 @@ private slots:
         QCOMPARE(map.limitPassed().kind, ParseLimit::Attributes);
         QCOMPARE(map.limitPassed().at, text.indexOf(QStringLiteral("<div")));
         QVERIFY(map.nodes().empty());
+    }
+
+    // The parse's memory. Blocks of every size are aligned, lie apart and are
+    // the arena's, across more than one slab; a small block given back is the
+    // next one of its size, a large one goes back to the system at once.
+    void parseArenaBlocks_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("large");
+        QTest::newRow("nothing") << 0 << false;
+        QTest::newRow("one byte") << 1 << false;
+        QTest::newRow("one step") << 8 << false;
+        QTest::newRow("just over a step") << 9 << false;
+        QTest::newRow("largest of the fine sizes") << 512 << false;
+        QTest::newRow("just over them") << 513 << false;
+        QTest::newRow("largest small block") << 4096 << false;
+        QTest::newRow("smallest large block") << 4097 << true;
+        QTest::newRow("larger than a slab") << 2 * 1024 * 1024 << true;
+    }
+    void parseArenaBlocks()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, large);
+        ParseArena arena;
+        const int count = large ? 3 : 3 * 1024 * 1024 / std::max(size, 8);
+        std::vector<char *> blocks;
+        for (int i = 0; i < count; ++i) {
+            auto *block = static_cast<char *>(ParseArena::allocate(&arena, size_t(size)));
+            QVERIFY(block);
+            QCOMPARE(reinterpret_cast<quintptr>(block) % 8, quintptr(0));
+            QVERIFY(arena.holds(block));
+            std::memset(block, i, size_t(size));
+            blocks.push_back(block);
+        }
+        std::vector<char *> sorted = blocks;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 1; i < sorted.size(); ++i)
+            QVERIFY(sorted[i] - sorted[i - 1] >= std::max(size, 1));
+
+        char *given = blocks[blocks.size() / 2];
+        ParseArena::deallocate(&arena, given);
+        ParseArena::deallocate(&arena, nullptr);
+        QCOMPARE(arena.holds(given), !large);
+        auto *again = static_cast<char *>(ParseArena::allocate(&arena, size_t(size)));
+        if (!large)
+            QCOMPARE(again, given);
+        QVERIFY(arena.holds(again));
+
+        int onTheStack = 0;
+        void *elsewhere = std::malloc(16);
+        QVERIFY(!arena.holds(&onTheStack));
+        QVERIFY(!arena.holds(elsewhere));
+        std::free(elsewhere);
     }
 
     void nodeContent()
