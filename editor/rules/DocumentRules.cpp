@@ -54,9 +54,7 @@ QString pageSizeRefusal(const QString &path, qint64 size)
     if (size <= kLargestPage)
         return QString();
     return QStringLiteral("Файл «%1» слишком велик для редактора: %2 МБ, а открыть можно страницу не больше %3 МБ.")
-        .arg(path)
-        .arg(size / (1024 * 1024))
-        .arg(kLargestPage / (1024 * 1024));
+        .arg(path, QString::number(size / (1024 * 1024)), QString::number(kLargestPage / (1024 * 1024)));
 }
 
 QString recoveryOffer(const RecoveryRecord &record, bool inAnotherWindow)

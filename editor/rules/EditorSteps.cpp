@@ -44,8 +44,8 @@ LineAnswer readLineNumber(const QString &answer, int lineCount)
     bool ok = false;
     const qlonglong number = trimmed.toLongLong(&ok);
     if (!ok)
-        return {-1,
-                QStringLiteral("«%1» — не номер строки. Введите целое число от 1 до %2.").arg(trimmed).arg(lineCount)};
+        return {-1, QStringLiteral("«%1» — не номер строки. Введите целое число от 1 до %2.")
+                        .arg(trimmed, QString::number(lineCount))};
     if (number < 1 || number > lineCount)
         return {-1, QStringLiteral("Строки %1 нет: в странице строк от 1 до %2.").arg(number).arg(lineCount)};
     return {int(number - 1), QString()};

@@ -15,6 +15,18 @@ namespace quillon {
 
 namespace {
 
+// The message with every name put in at once: a name from the page that holds
+// "%2" is shown as it is written, not filled in with the next name.
+QString withNames(const QString &message, const QStringList &names)
+{
+    switch (names.size()) {
+    case 0: return message;
+    case 1: return message.arg(names[0]);
+    case 2: return message.arg(names[0], names[1]);
+    default: return message.arg(names[0], names[1], names[2]);
+    }
+}
+
 // The parser's codes for its faults, in its own order.
 enum ParserFault {
     Utf8Invalid,
@@ -267,9 +279,7 @@ private:
         p.kind = kind;
         p.start = std::clamp<qsizetype>(start, 0, m_text.size());
         p.end = std::clamp<qsizetype>(std::max(end, start + 1), p.start, m_text.size());
-        p.message = problemText(kind);
-        for (const QString &name : names)
-            p.message = p.message.arg(name);
+        p.message = withNames(problemText(kind), names);
         if (element >= 0) {
             p.element = m_map.pathOf(element);
             p.hasElement = true;
@@ -554,8 +564,10 @@ QString localReference(const QString &value)
     const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
     if (cut >= 0)
         path.truncate(cut);
-    path = QUrl::fromPercentEncoding(path.toUtf8()).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return path;
+    // Tolerant: a '%' that starts no escape ("100%.png") stays a '%', as a browser reads it.
+    QUrl address;
+    address.setPath(path, QUrl::TolerantMode);
+    return address.path(QUrl::FullyDecoded).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
 // Finds files by their names as written, remembering each folder it lists.
@@ -729,9 +741,8 @@ QList<MarkupProblem> fileProblems(const PageMap &map, const QString &folder, con
             p.kind = result == SiteFiles::Missing ? MarkupProblem::MissingFile : MarkupProblem::WrongCase;
             p.start = attribute.start;
             p.end = attribute.end;
-            p.message = problemText(p.kind).arg(path);
-            if (result == SiteFiles::OtherCase)
-                p.message = p.message.arg(actual);
+            p.message =
+                result == SiteFiles::Missing ? problemText(p.kind).arg(path) : problemText(p.kind).arg(path, actual);
             p.element = map.pathOf(i);
             p.hasElement = true;
             found.append(p);

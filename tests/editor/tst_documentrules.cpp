@@ -42,21 +42,25 @@ private slots:
 
     void pageSize_data()
     {
+        QTest::addColumn<QString>("path");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("empty") << qint64(0) << false;
-        QTest::newRow("the largest") << kLargestPage << false;
-        QTest::newRow("one byte more") << kLargestPage + 1 << true;
-        QTest::newRow("100 MB") << qint64(100) * 1024 * 1024 << true;
+        const QString big = QStringLiteral("/site/big.htm");
+        QTest::newRow("empty") << big << qint64(0) << false;
+        QTest::newRow("the largest") << big << kLargestPage << false;
+        QTest::newRow("one byte more") << big << kLargestPage + 1 << true;
+        QTest::newRow("100 MB") << big << qint64(100) * 1024 * 1024 << true;
+        QTest::newRow("place markers in the name") << QStringLiteral("/site/big%2%1.htm") << kLargestPage + 1 << true;
     }
     void pageSize()
     {
+        QFETCH(QString, path);
         QFETCH(qint64, size);
         QFETCH(bool, refused);
-        const QString refusal = pageSizeRefusal(QStringLiteral("/site/big.htm"), size);
+        const QString refusal = pageSizeRefusal(path, size);
         QCOMPARE(!refusal.isEmpty(), refused);
         if (refused) {
-            QVERIFY(refusal.contains(QStringLiteral("«/site/big.htm»")));
+            QVERIFY2(refusal.contains(QStringLiteral("«%1»").arg(path)), qPrintable(refusal));
             QVERIFY(refusal.contains(QStringLiteral("%1 МБ").arg(size / (1024 * 1024))));
             QVERIFY(refusal.contains(QStringLiteral("64 МБ")));
         }

@@ -49,7 +49,8 @@ private slots:
         QVERIFY(m_site.isValid());
         QVERIFY(QDir(m_site.path()).mkpath(QStringLiteral("pics")));
         for (const QString &name :
-             {QStringLiteral("logo.png"), QStringLiteral("pics/Photo.JPG"), QStringLiteral("about.htm")}) {
+             {QStringLiteral("logo.png"), QStringLiteral("pics/Photo.JPG"), QStringLiteral("about.htm"),
+              QStringLiteral("pics/Map%1.PNG"), QStringLiteral("pics/100%.png")}) {
             QFile file(m_site.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -93,6 +94,9 @@ private slots:
             << ExpectedList{{K::MissingFile, QStringLiteral("href=")}};
         QTest::newRow("letter case") << page(QStringLiteral("<img src=\"PICS/photo.jpg\" alt=\"\">")) << utf8
                                      << ExpectedList{{K::WrongCase, QStringLiteral("src=")}};
+        QTest::newRow("per cent sign that starts no escape")
+            << page(QStringLiteral("<img src=\"pics/100%.png\" alt=\"\"><img src=\"pics/100%25.png\" alt=\"\">"))
+            << utf8 << ExpectedList{};
         QTest::newRow("mismatched charset")
             << QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"windows-1251\"><title>t</title></head>"
                               "<body><p>текст</body></html>")
@@ -158,6 +162,35 @@ private slots:
                                             [](const MarkupProblem &p) { return p.kind == MarkupProblem::WrongCase; });
         QVERIFY(wrongCase != problems.end());
         QVERIFY2(wrongCase->message.contains(QStringLiteral("«pics/Photo.JPG»")), qPrintable(wrongCase->message));
+    }
+
+    // Names from the page are told as written, even those that look like the
+    // message's own places for names.
+    void namesFromThePageStayAsWritten_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unclosed element") << QStringLiteral("<div><x%2>текст</div>") << int(MarkupProblem::Unclosed)
+                                          << QStringLiteral("<x%2> не закрыт: браузер закрыл его перед </div>.");
+        QTest::newRow("duplicate id") << QStringLiteral("<p id=\"a%2\">1</p><p id=\"a%2\">2</p>")
+                                      << int(MarkupProblem::DuplicateId)
+                                      << QStringLiteral("id «a%2» уже есть на странице (строка 4)");
+        QTest::newRow("file in another letter case")
+            << QStringLiteral("<img alt=\"\" src=\"pics/map%1.png\">") << int(MarkupProblem::WrongCase)
+            << QStringLiteral("Файл «pics/map%1.png» есть только как «pics/Map%1.PNG»");
+    }
+    void namesFromThePageStayAsWritten()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        const QString text = page(body);
+        const QList<MarkupProblem> problems = checkMarkup(text, PageMap(text), m_site.path(), "UTF-8");
+        const auto found =
+            std::find_if(problems.begin(), problems.end(), [kind](const MarkupProblem &p) { return p.kind == kind; });
+        QVERIFY2(found != problems.end(), qPrintable(describe(problems, text)));
+        QVERIFY2(found->message.startsWith(message), qPrintable(found->message));
     }
 
     // Each duplicate names the line of the id's first element.
