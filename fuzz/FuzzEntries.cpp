@@ -2,14 +2,19 @@
 
 #include "ColorCodes.h"
 #include "Links.h"
+#include "MarkupCheck.h"
 #include "PageMap.h"
 #include "Paths.h"
+#include "SoftBreaks.h"
 #include "TableText.h"
 #include "TagList.h"
 #include "TextFile.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +31,16 @@ std::pair<QString, QString> twoTexts(const QByteArray &input)
     if (feed < 0)
         return {QString::fromUtf8(input), QString()};
     return {QString::fromUtf8(input.left(feed)), QString::fromUtf8(input.mid(feed + 1))};
+}
+
+bool breaksACharacter(const QTextDocument &document)
+{
+    for (QTextBlock block = document.firstBlock().next(); block.isValid(); block = block.next()) {
+        const QString before = block.previous().text();
+        if (continuesLine(block) && !before.isEmpty() && before.back().isHighSurrogate())
+            return true;
+    }
+    return false;
 }
 
 QString escaped(const QString &text)
@@ -266,12 +281,76 @@ QString pageMapUpdate(const QByteArray &input)
     return {};
 }
 
+QString softBreaks(const QByteArray &input)
+{
+    constexpr int kLongest = 40;
+    constexpr int kPiece = 10;
+    const qsizetype split = input.indexOf('\x01');
+    const QString page = documentText(QString::fromUtf8(split < 0 ? input : input.left(split)));
+    const QString inserted = split < 0 ? QString() : QString::fromUtf8(input.mid(split + 1));
+    if (!documentGivesBack(page))
+        return {};
+
+    const ShownText shown = shownText(page, kLongest, kPiece);
+    for (const QStringView line : QStringView(shown.text).split(QLatin1Char('\n'))) {
+        if (line.size() > kLongest)
+            return QStringLiteral("a shown line of %1 characters").arg(line.size());
+    }
+    QTextDocument document;
+    document.setPlainText(shown.text);
+    markContinuingBlocks(document, shown.continuing);
+    if (pageText(document) != page)
+        return QStringLiteral("the document does not give back the page");
+    if (breaksACharacter(document))
+        return QStringLiteral("a soft break between the halves of a character");
+    if (textBetween(document, 0, document.characterCount() - 1) != page)
+        return QStringLiteral("the text from the start to the end is not the page");
+    if (lineCount(document) != page.count(QLatin1Char('\n')) + 1)
+        return QStringLiteral("%1 lines counted for a page of %2 line ends")
+            .arg(lineCount(document))
+            .arg(page.count(QLatin1Char('\n')));
+
+    if (!documentGivesBack(inserted))
+        return {};
+    QTextCursor start(&document);
+    insertShownText(start, inserted);
+    if (pageText(document) != inserted + page)
+        return QStringLiteral("an insertion at the start changes the page after it");
+    if (breaksACharacter(document))
+        return QStringLiteral("an insertion broken between the halves of a character");
+    if (!inserted.isEmpty()) {
+        document.undo();
+        if (pageText(document) != page)
+            return QStringLiteral("undoing the insertion does not give the page back");
+    }
+    return {};
+}
+
+QString markupCheck(const QByteArray &input)
+{
+    const QString text = QString::fromUtf8(input);
+    const QList<MarkupProblem> problems = markupProblems(text, PageMap(text), "UTF-8");
+    for (qsizetype i = 0; i < problems.size(); ++i) {
+        const MarkupProblem &p = problems[i];
+        if (p.kind >= MarkupProblem::KindCount || p.message.isEmpty())
+            return QStringLiteral("a problem of kind %1 with message \"%2\"").arg(int(p.kind)).arg(escaped(p.message));
+        if (p.start < 0 || p.end < p.start || p.end > text.size())
+            return QStringLiteral("a problem at [%1, %2) in a text of %3 characters")
+                .arg(p.start)
+                .arg(p.end)
+                .arg(text.size());
+        if (i > 0 && p < problems[i - 1])
+            return QStringLiteral("the problems are not sorted by place");
+    }
+    return {};
+}
+
 const std::vector<Target> &targets()
 {
     static const std::vector<Target> all = {
         {"page_decoder", pageDecoder},      {"taglist_reader", tagListReader}, {"colour_code", colourCode},
         {"table_size", tableSize},          {"path_split", pathSplit},         {"preview_address", previewAddress},
-        {"page_map_update", pageMapUpdate},
+        {"page_map_update", pageMapUpdate}, {"soft_breaks", softBreaks},       {"markup_check", markupCheck},
     };
     return all;
 }

@@ -33,6 +33,17 @@ QString previewAddress(const QByteArray &input);
 // from the map before must be the map of a whole parse, or not made at all.
 QString pageMapUpdate(const QByteArray &input);
 
+// A page's text, then after the first byte 0x01 a text inserted before it
+// (UTF-8). Long lines are broken softly at short limits, so that short inputs
+// are broken too: no shown line is longer than the limit, and the document
+// gives back the page whole, with its lines counted once; the insertion, one
+// step to undo, keeps the page after it.
+QString softBreaks(const QByteArray &input);
+
+// A page's text (UTF-8) checked as the markup check does while typing, but
+// for files on disk: every problem lies inside the text, and they come sorted.
+QString markupCheck(const QByteArray &input);
+
 struct Target {
     const char *name; // also the corpus folder's name
     Entry entry;
