@@ -171,11 +171,15 @@ public:
         return loaded || !waitForPreview;
     }
 
-    // Writes the page as page.htm and opens it: false when anything failed.
-    bool openPage(const QByteArray &bytes, bool waitForPreview)
+    // Writes the page as page.htm and opens it. False when anything failed,
+    // and the benchmark is then skipped.
+    bool openPage(benchmark::State &state, const QByteArray &bytes, bool waitForPreview)
     {
         const QString page = path(QStringLiteral("page.htm"));
-        return ready && writeFile(page, bytes) && open(page, waitForPreview);
+        if (ready && writeFile(page, bytes) && open(page, waitForPreview))
+            return true;
+        state.SkipWithError("the editor did not start or the page did not open");
+        return false;
     }
 
     FakeHost host;
@@ -290,10 +294,8 @@ void BM_SavePage(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     Editor editor;
-    if (!editor.openPage(page.bytes, false)) {
-        state.SkipWithError("the editor did not start or the page did not open");
+    if (!editor.openPage(state, page.bytes, false))
         return;
-    }
     const PeakMemory memory;
     for (auto _ : state) {
         if (!editor.form->saveDocument()) {
@@ -320,10 +322,8 @@ void BM_SaveEditedPage(benchmark::State &state)
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     const bool asCommand = state.range(1) == 1;
     Editor editor;
-    if (!editor.openPage(page.bytes, false)) {
-        state.SkipWithError("the editor did not start or the page did not open");
+    if (!editor.openPage(state, page.bytes, false))
         return;
-    }
     // What the save holds the window for, not the preview of each edit.
     editor.form->Timer1->stop();
     editor.form->Text1->moveCursor(QTextCursor::End);
@@ -397,10 +397,8 @@ void BM_PreviewRefresh(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     Editor editor;
-    if (!editor.openPage(page.bytes, true)) {
-        state.SkipWithError("the editor did not start or the page did not open");
+    if (!editor.openPage(state, page.bytes, true))
         return;
-    }
     // The ticks are the benchmark's own, at the moments it chooses.
     editor.form->Timer1->stop();
     PreviewSync *sync = editor.form->previewSync();
@@ -474,10 +472,8 @@ void BM_KeystrokeAtEndOfPage(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     Editor editor;
-    if (!editor.openPage(page.bytes, false)) {
-        state.SkipWithError("the editor did not start or the page did not open");
+    if (!editor.openPage(state, page.bytes, false))
         return;
-    }
     editor.form->Timer1->stop();
     editor.form->Text1->moveCursor(QTextCursor::End);
     waitForPageMap(*editor.form);
@@ -500,10 +496,8 @@ void BM_ReplaceCommand(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(17000 * 1000);
     Editor editor;
-    if (!editor.openPage(page.bytes, false)) {
-        state.SkipWithError("the editor did not start or the page did not open");
+    if (!editor.openPage(state, page.bytes, false))
         return;
-    }
     waitForPageMap(*editor.form);
     const QString find = state.range(0) ? QStringLiteral("<td>") : QStringLiteral("Дневник похода");
     const QString with = state.range(0) ? QStringLiteral("<td class=\"c\">") : QStringLiteral("Дневник");
@@ -576,10 +570,8 @@ BENCHMARK(BM_OpenPageWithPictureInside)->Arg(7000)->Iterations(3)->UseManualTime
 void BM_KeystrokeInOneLinePage(benchmark::State &state)
 {
     Editor editor;
-    if (!editor.openPage(generateOneLinePage(state.range(0) * 1000), false)) {
-        state.SkipWithError("the editor did not start or the page did not open");
+    if (!editor.openPage(state, generateOneLinePage(state.range(0) * 1000), false))
         return;
-    }
     editor.form->Timer1->stop();
     QTextCursor caret(editor.form->Text1->document());
     const int last = editor.form->Text1->document()->characterCount() - 1;
