@@ -53,8 +53,9 @@ QByteArray recognisedCyrillic(const QByteArray &bytes)
 // first to appear, and CR LF when there is none.
 LineEnd mostFrequentLineEnd(QStringView text)
 {
-    // Line ends are found with the quick search for one character; a tie goes
-    // to the kind that comes first in the text.
+    // Carriage returns are visited one by one with the quick search for one
+    // character; lone line feeds are counted, and the first one is looked for
+    // only when it decides a tie.
     qsizetype counts[3] = {0, 0, 0};
     qsizetype first[3] = {0, 0, 0};
     const auto count = [&](LineEnd kind, qsizetype at) {
@@ -63,15 +64,22 @@ LineEnd mostFrequentLineEnd(QStringView text)
     };
     for (qsizetype at = text.indexOf(QLatin1Char('\r')); at >= 0; at = text.indexOf(QLatin1Char('\r'), at + 1))
         count(at + 1 < text.size() && text[at + 1] == QLatin1Char('\n') ? LineEnd::CrLf : LineEnd::Cr, at);
-    for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0; at = text.indexOf(QLatin1Char('\n'), at + 1)) {
-        if (at == 0 || text[at - 1] != QLatin1Char('\r'))
-            count(LineEnd::Lf, at);
-    }
+    counts[int(LineEnd::Lf)] = text.count(QLatin1Char('\n')) - counts[int(LineEnd::CrLf)];
+    const auto firstLoneLineFeed = [text] {
+        for (qsizetype at = text.indexOf(QLatin1Char('\n'));; at = text.indexOf(QLatin1Char('\n'), at + 1)) {
+            if (at == 0 || text[at - 1] != QLatin1Char('\r'))
+                return at;
+        }
+    };
     LineEnd best = LineEnd::CrLf;
     for (const LineEnd kind : {LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr}) {
         const int k = int(kind);
         const int b = int(best);
-        if (counts[k] > counts[b] || (counts[k] > 0 && counts[k] == counts[b] && first[k] < first[b]))
+        if (counts[k] == 0 || counts[k] < counts[b])
+            continue;
+        if (kind == LineEnd::Lf)
+            first[k] = firstLoneLineFeed();
+        if (counts[k] > counts[b] || first[k] < first[b])
             best = kind;
     }
     return best;
@@ -286,21 +294,24 @@ QString encodingCaption(const TextFormat &format)
 
 QString documentText(QString fileText)
 {
-    // The text only ever shrinks, so a file's text of its own is changed in place.
-    qsizetype from = fileText.indexOf(QLatin1Char('\r'));
-    if (from >= 0) {
-        QChar *out = fileText.data() + from;
-        const QChar *p = out;
-        const QChar *end = fileText.constData() + fileText.size();
-        while (p < end) {
-            if (*p == QLatin1Char('\r')) {
-                *out++ = QLatin1Char('\n');
-                p += p + 1 < end && p[1] == QLatin1Char('\n') ? 2 : 1;
-            } else {
-                *out++ = *p++;
-            }
+    // The text only ever shrinks, so a file's text of its own is changed in
+    // place, moving the run up to each next carriage return at once.
+    if (qsizetype at = fileText.indexOf(QLatin1Char('\r')); at >= 0) {
+        QChar *data = fileText.data();
+        const QStringView whole(data, fileText.size());
+        qsizetype out = at;
+        while (at < whole.size()) {
+            data[out++] = QLatin1Char('\n');
+            at += at + 1 < whole.size() && whole[at + 1] == QLatin1Char('\n') ? 2 : 1;
+            qsizetype next = whole.indexOf(QLatin1Char('\r'), at);
+            if (next < 0)
+                next = whole.size();
+            if (out < at)
+                std::copy(data + at, data + next, data + out);
+            out += next - at;
+            at = next;
         }
-        fileText.truncate(out - fileText.constData());
+        fileText.truncate(out);
     }
     if (!fileText.isEmpty() && !fileText.endsWith(QLatin1Char('\n')))
         fileText.append(QLatin1Char('\n'));

@@ -100,6 +100,12 @@ private slots:
             << QByteArray("a\nb\r\nc\r\nd\re\r\n") << int(LineEnd::CrLf) << "a\nb\nc\nd\ne\n";
         QTest::newRow("lone CRs most frequent") << QByteArray("a\rb\rc\r\n") << int(LineEnd::Cr) << "a\nb\nc\n";
         QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << int(LineEnd::CrLf) << "\n\n";
+        QTest::newRow("CR LF and LF tied, CR LF first")
+            << QByteArray("a\r\nb\r\nc\nd\n") << int(LineEnd::CrLf) << "a\nb\nc\nd\n";
+        QTest::newRow("LF and CR tied, CR first") << QByteArray("a\rb\nc") << int(LineEnd::Cr) << "a\nb\nc\n";
+        QTest::newRow("tied, a line feed opens the file")
+            << QByteArray("\nb\r\nc\rd") << int(LineEnd::Lf) << "\nb\nc\nd\n";
+        QTest::newRow("carriage returns in a row") << QByteArray("a\r\r\r\nb\r") << int(LineEnd::Cr) << "a\n\n\nb\n";
     }
     void lineEnds()
     {
