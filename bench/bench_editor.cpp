@@ -247,6 +247,30 @@ void BM_StartUpToFirstPreview(benchmark::State &state)
 BENCHMARK(BM_StartUpToFirstPreview)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUpToFirstPreview)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The yardstick for opening: a shown box that does not wrap lines, like the
+// source box, given the whole text at once.
+class Yardstick {
+public:
+    Yardstick()
+    {
+        m_box.setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_box.resize(480, 480);
+        m_box.show();
+    }
+    double setTextMs(const QString &text)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        m_box.setPlainText(text);
+        const double milliseconds = millisecondsOf(timer);
+        QCoreApplication::processEvents();
+        return milliseconds;
+    }
+
+private:
+    QPlainTextEdit m_box;
+};
+
 // Argument: the page size in kilobytes (1000 bytes).
 void BM_OpenPage(benchmark::State &state)
 {
@@ -258,9 +282,12 @@ void BM_OpenPage(benchmark::State &state)
         state.SkipWithError("the editor did not start or the page was not written");
         return;
     }
+    const QString text = decodedText(page.bytes);
     const PeakMemory memory;
     double firstScreenMs = 0;
     double longestStallMs = 0;
+    double openedMs = 0;
+    double yardstickMs = 0;
     for (auto _ : state) {
         double milliseconds = 0;
         double commandMs = 0;
@@ -270,6 +297,7 @@ void BM_OpenPage(benchmark::State &state)
             return;
         }
         state.SetIterationTime(milliseconds / 1000);
+        openedMs += milliseconds;
         firstScreenMs += commandMs;
         longestStallMs = std::max(longestStallMs, stallMs);
         // Untimed: each open starts from a small page, as after the program's
@@ -282,11 +310,17 @@ void BM_OpenPage(benchmark::State &state)
         // The big page's map goes on the builder's thread before this one is made.
         waitForPageMap(*editor.form);
     }
+    state.counters["peak_MiB"] = memory.growthMiB();
+    // The yardstick as many times, right after the opens: the ratio holds
+    // however fast the machine is that minute.
+    Yardstick yardstick;
+    for (qint64 i = 0; i < qint64(state.iterations()); ++i)
+        yardstickMs += yardstick.setTextMs(text);
+    state.counters["vs_yardstick"] = openedMs / yardstickMs;
     state.counters["first_screen_ms"] = firstScreenMs / double(state.iterations());
     state.counters["ui_stall_ms"] = longestStallMs;
     state.counters["MB"] = page.bytes.size() / 1e6;
     state.counters["lines"] = double(page.lines);
-    state.counters["peak_MiB"] = memory.growthMiB();
 }
 BENCHMARK(BM_OpenPage)->Arg(1700)->Arg(8700)->Arg(17000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -364,18 +398,10 @@ void BM_SetPlainTextYardstick(benchmark::State &state)
 {
     const GeneratedPage page = generatePage(state.range(0) * 1000);
     const QString text = decodedText(page.bytes);
-    QPlainTextEdit box;
-    box.setLineWrapMode(QPlainTextEdit::NoWrap);
-    box.resize(480, 480);
-    box.show();
+    Yardstick yardstick;
     const PeakMemory memory;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        box.setPlainText(text);
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        QCoreApplication::processEvents();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(yardstick.setTextMs(text) / 1000);
     state.counters["MB"] = page.bytes.size() / 1e6;
     state.counters["peak_MiB"] = memory.growthMiB();
 }
