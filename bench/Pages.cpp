@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <unistd.h>
+
 namespace quillon {
 
 namespace {
@@ -91,6 +93,17 @@ double PeakMemory::growthMiB() const
 double peakResidentMiB(qint64 processId)
 {
     return procStatusKiB("VmHWM", QString::number(processId)) / 1024.0;
+}
+
+double hostStealSeconds()
+{
+    // The first line of /proc/stat: "cpu", then user, nice, system, idle,
+    // iowait, irq, softirq and steal, in clock ticks.
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    return fields.size() > 8 ? fields[8].toDouble() / double(sysconf(_SC_CLK_TCK)) : 0;
 }
 
 } // namespace quillon

@@ -36,4 +36,9 @@ private:
 // The peak resident memory of a running process since it started.
 double peakResidentMiB(qint64 processId);
 
+// The processor time the machine's host has taken from all of its cores
+// (steal) since the machine started, in seconds: on a virtual machine a
+// stretch of work that lost much of it ran at another speed.
+double hostStealSeconds();
+
 } // namespace quillon

@@ -283,6 +283,7 @@ void BM_OpenPage(benchmark::State &state)
         return;
     }
     const QString text = decodedText(page.bytes);
+    const double stealBefore = hostStealSeconds();
     const PeakMemory memory;
     double firstScreenMs = 0;
     double longestStallMs = 0;
@@ -317,6 +318,7 @@ void BM_OpenPage(benchmark::State &state)
     for (qint64 i = 0; i < qint64(state.iterations()); ++i)
         yardstickMs += yardstick.setTextMs(text);
     state.counters["vs_yardstick"] = openedMs / yardstickMs;
+    state.counters["host_steal_s"] = hostStealSeconds() - stealBefore;
     state.counters["first_screen_ms"] = firstScreenMs / double(state.iterations());
     state.counters["ui_stall_ms"] = longestStallMs;
     state.counters["MB"] = page.bytes.size() / 1e6;
